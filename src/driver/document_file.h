@@ -1,0 +1,16 @@
+// Safe replacement of a file's contents.
+#ifndef ZARQUEL_DRIVER_DOCUMENT_FILE_H_
+#define ZARQUEL_DRIVER_DOCUMENT_FILE_H_
+
+#include <string>
+
+// Replaces the contents of the existing file `path` with `content` so that a
+// failure part way leaves the old contents: the text goes to a temporary file
+// in the same directory, which takes the file's permission bits and is renamed
+// over it once completely written (a symbolic link is followed and stays).
+// Where no temporary file can be made there, the file is rewritten in place.
+// A file its user may not write is refused and left unchanged. Raises
+// "Error writing <path>: <system error text>".
+void replace_file_contents(const std::string& path, const std::string& content);
+
+#endif  // ZARQUEL_DRIVER_DOCUMENT_FILE_H_

@@ -1,0 +1,21 @@
+// Entry point: the import sub-command, or document processing.
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+#include "driver/processor.h"
+#include "importer/import_data.h"
+
+int main(int argc, char** argv) {
+  try {
+    if (argc >= 2 && (std::strcmp(argv[1], "import") == 0 ||
+                      std::strcmp(argv[1], "import-data") == 0)) {
+      ImportData importer(false);
+      return importer.main(argc - 1, argv + 1);
+    }
+    return processor_main(argc, argv);
+  } catch (const std::runtime_error& e) {
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,226 @@
+#include "driver/processor.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/document_file.h"
+#include "driver/global_options.h"
+#include "driver/option_parser.h"
+#include "gnuplot/zq_gnuplot.h"
+#include "latex/zq_latex.h"
+#include "sql/sql_database.h"
+
+int gopt_verbose = 0;
+bool gopt_check_output = false;
+std::string gopt_filetype;
+
+namespace {
+
+enum OptionId { kHelp, kVerbose, kFileType, kOutput, kCheck, kDatabase };
+
+const std::vector<OptionSpec> kOptions = {
+    {kHelp, "-?", OptionSpec::kNone},       {kHelp, "-h", OptionSpec::kNone},
+    {kVerbose, "-v", OptionSpec::kNone},    {kFileType, "-f", OptionSpec::kValue},
+    {kOutput, "-o", OptionSpec::kValue},    {kCheck, "-C", OptionSpec::kNone},
+    {kDatabase, "-D", OptionSpec::kValue},
+};
+
+int print_usage(const char* progname) {
+  std::cerr << "Usage: " << progname << " [options] [files...]" << std::endl
+            << std::endl
+            << "Options: " << std::endl
+            << " import      Call IMPORT-DATA subprogram to load SQL tables." << std::endl
+            << "  -v         Increase verbosity." << std::endl
+            << "  -f <type>  Force input file type = latex or gnuplot." << std::endl
+            << "  -o <file>  Output all processed files to this stream." << std::endl
+            << "  -C         Verify that -o output file matches processed data (for tests)."
+            << std::endl
+            << "  -D <type>  Select SQL database type and file or database." << std::endl
+            << std::endl;
+  return 1;
+}
+
+[[noreturn]] void write_failed(const std::string& name) {
+  throw std::runtime_error("Error writing " + name + ": " + std::strerror(errno));
+}
+
+// Raises the write error for `name` once `out` has failed.
+void check_written(std::ostream& out, const std::string& name) {
+  if (!out.good()) write_failed(name);
+}
+
+std::string joined_lines(const TextLines& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string read_whole(std::istream& in) {
+  std::string content;
+  char block[8192];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    content.append(block, static_cast<size_t>(in.gcount()));
+  }
+  return content;
+}
+
+// Compares the check-mode output with the expected file; returns 1 when that
+// cannot be read, raises on a mismatch.
+int compare_output(const std::string& generated, const std::string& name) {
+  std::ifstream expected(name, std::ios::binary);
+  if (!expected) {
+    std::cerr << "Error reading " << name << ": " << std::strerror(errno) << std::endl;
+    return 1;
+  }
+  const std::string content = read_whole(expected);
+  if (content == generated) return 0;
+  std::cerr << "Mismatch to expected output file:" << std::endl;
+  print_line_diff(generated, content);
+  throw std::runtime_error("Mismatch to expected output file " + name);
+}
+
+}  // namespace
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void print_line_diff(const std::string& a, const std::string& b) {
+  std::istringstream ia(a), ib(b);
+  for (size_t n = 0;; ++n) {
+    std::string la, lb;
+    const bool more_a = static_cast<bool>(std::getline(ia, la));
+    const bool more_b = static_cast<bool>(std::getline(ib, lb));
+    if (!more_a && !more_b) break;
+    if (la != lb) {
+      std::cout << "A#" << n << "#" << la << std::endl;
+      std::cout << "B#" << n << "#" << lb << std::endl;
+    }
+  }
+}
+
+TextLines process_document(const std::string& filename, std::istream& in) {
+  TextLines lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+
+  std::string type = gopt_filetype;
+  if (type.empty()) {
+    for (const char* ending : {".tex", ".latex", ".ltx"}) {
+      if (ends_with(filename, ending)) type = "latex";
+    }
+    for (const char* ending : {".gp", ".gpi", ".gnu", ".plt", ".plot", ".gnuplot"}) {
+      if (ends_with(filename, ending)) type = "gnuplot";
+    }
+  }
+
+  if (type == "latex") {
+    zq_latex(filename, lines);
+  } else if (type == "gnuplot") {
+    zq_gnuplot(filename, lines);
+  } else {
+    throw std::runtime_error("--- Error processing " + filename +
+                             " : unknown file type, use -f <type>!");
+  }
+  std::cerr << "--- Finished processing " << filename << " successfully." << std::endl;
+  return lines;
+}
+
+int processor_main(int argc, char** argv) {
+  std::string database;
+  std::string output_name;
+
+  OptionParser args(argc, argv, kOptions);
+  while (args.next()) {
+    if (!args.valid()) {
+      std::cerr << argv[0] << ": invalid command line argument '" << args.text() << "'"
+                << std::endl;
+      return 1;
+    }
+    switch (args.id()) {
+      case kHelp:
+        return print_usage(argv[0]);
+      case kVerbose:
+        ++gopt_verbose;
+        break;
+      case kFileType:
+        gopt_filetype = args.value();
+        break;
+      case kOutput:
+        output_name = args.value();
+        break;
+      case kCheck:
+        gopt_check_output = true;
+        break;
+      case kDatabase:
+        database = args.value();
+        break;
+    }
+  }
+
+  if (!g_db_connect(database)) throw std::runtime_error("Fatal: could not connect to a SQL database");
+
+  // The stream every document goes to, or none: documents are then written
+  // back into their own files.
+  std::ostream* out = nullptr;
+  std::unique_ptr<std::ostringstream> check_stream;
+  std::unique_ptr<std::ofstream> file_stream;
+  std::string out_name = output_name;
+  if (gopt_check_output) {
+    if (output_name.empty())
+      throw std::runtime_error("Fatal: checking output requires an output filename.");
+    check_stream = std::make_unique<std::ostringstream>();
+    out = check_stream.get();
+  } else if (output_name == "-") {
+    out = &std::cout;
+  } else if (!output_name.empty()) {
+    file_stream = std::make_unique<std::ofstream>(output_name, std::ios::out | std::ios::trunc |
+                                                                   std::ios::binary);
+    if (!file_stream->good())
+      throw std::runtime_error(std::string("Error opening output stream: ") + std::strerror(errno));
+    out = file_stream.get();
+  }
+
+  const std::vector<std::string>& files = args.files();
+  if (files.empty()) {
+    std::cerr << "Reading text from stdin ..." << std::endl;
+    const TextLines lines = process_document("stdin", std::cin);
+    if (out == nullptr) {
+      out = &std::cout;
+      out_name = "stdout";
+    }
+    lines.write_stream(*out);
+    check_written(*out, out_name);
+  } else {
+    for (const std::string& name : files) {
+      std::ifstream in(name, std::ios::binary);
+      if (!in) throw std::runtime_error("Error reading " + name + ": " + std::strerror(errno));
+      const TextLines lines = process_document(name, in);
+      in.close();
+      if (out != nullptr) {
+        lines.write_stream(*out);
+        check_written(*out, out_name);
+      } else {
+        replace_file_contents(name, joined_lines(lines));
+      }
+    }
+  }
+
+  if (check_stream != nullptr) {
+    if (compare_output(check_stream->str(), output_name) != 0) return 1;
+  }
+  if (file_stream != nullptr) {
+    file_stream->close();
+    if (file_stream->fail()) write_failed(out_name);
+  }
+  g_db_free();
+  return 0;
+}

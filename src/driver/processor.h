@@ -1,0 +1,26 @@
+// The document processor: options, connection, processing loop, output and
+// check mode. Errors leave these functions as std::runtime_error.
+#ifndef ZARQUEL_DRIVER_PROCESSOR_H_
+#define ZARQUEL_DRIVER_PROCESSOR_H_
+
+#include <istream>
+#include <string>
+
+#include "driver/text_lines.h"
+
+// Processes the documents named in argv (or standard input); returns 0, or 1
+// after an invalid argument, -h, or an unreadable expected file in check mode.
+int processor_main(int argc, char** argv);
+
+// Reads one document, runs the LaTeX or gnuplot processor on it (by -f or by
+// the name's ending) and returns the processed lines.
+TextLines process_document(const std::string& filename, std::istream& in);
+
+// Whether `s` ends with the bytes of `suffix`.
+bool ends_with(const std::string& s, const std::string& suffix);
+
+// Prints "A#n#line" and "B#n#line" on standard output for every line n where
+// the two texts differ (a text without lines left gives empty lines).
+void print_line_diff(const std::string& a, const std::string& b);
+
+#endif  // ZARQUEL_DRIVER_PROCESSOR_H_

@@ -1,0 +1,109 @@
+#include "driver/text_lines.h"
+
+#include <iostream>
+
+namespace {
+
+size_t leading_blanks(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i;
+}
+
+// Whether `line` holds `count` copies of `c` from column `at`.
+bool has_run(const std::string& line, size_t at, char c, size_t count) {
+  if (at + count > line.size()) return false;
+  for (size_t k = 0; k < count; ++k) {
+    if (line[at + k] != c) return false;
+  }
+  return true;
+}
+
+std::string trim_spaces(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+void TextLines::write_stream(std::ostream& out) const {
+  for (const std::string& line : *this) out << line << std::endl;
+}
+
+void TextLines::replace(size_t begin, size_t end, const std::vector<std::string>& lines,
+                        const std::string& what) {
+  if (begin == end) {
+    std::cerr << "Inserting " << what << " at line " << begin << std::endl;
+  } else {
+    std::cerr << "Replace lines [" << begin << "," << end << ") with " << what << std::endl;
+  }
+  erase(this->begin() + static_cast<std::ptrdiff_t>(begin),
+        this->begin() + static_cast<std::ptrdiff_t>(end));
+  insert(this->begin() + static_cast<std::ptrdiff_t>(begin), lines.begin(), lines.end());
+}
+
+void TextLines::replace(size_t begin, size_t end, size_t indent,
+                        const std::vector<std::string>& lines, const std::string& what) {
+  if (indent == 0) return replace(begin, end, lines, what);
+  const std::string pad(indent, ' ');
+  std::vector<std::string> indented;
+  indented.reserve(lines.size());
+  for (const std::string& line : lines) indented.push_back(pad + line);
+  replace(begin, end, indented, what);
+}
+
+void TextLines::replace(size_t begin, size_t end, size_t indent, const std::string& text,
+                        const std::string& what) {
+  replace(begin, end, indent, split_lines(text), what);
+}
+
+template <char C>
+bool TextLines::collect_comment(size_t& ln, std::string& text, size_t& indent) const {
+  const std::string& first = (*this)[ln];
+  const size_t i = leading_blanks(first);
+  ++ln;
+  if (i >= first.size() || first[i] != C) return false;
+
+  // Lines that continue the block carry `marks` copies of C at column i; the
+  // text of each starts after them (after the first C for "CCC" blocks).
+  size_t marks = 0;
+  std::string block;
+  if (has_run(first, i, C, 3)) {
+    block = first.substr(i + 3);
+    marks = 1;
+  } else if (has_run(first, i, C, 2)) {
+    block = first.substr(i + 2);
+    marks = 2;
+  } else {
+    block = first.substr(i + 1);
+  }
+  while (marks != 0 && ln < size()) {
+    const std::string& next = (*this)[ln];
+    if (leading_blanks(next) != i || !has_run(next, i, C, marks)) break;
+    block += next.substr(i + marks);
+    ++ln;
+  }
+
+  text = trim_spaces(block);
+  indent = i;
+  return true;
+}
+
+template bool TextLines::collect_comment<'%'>(size_t&, std::string&, size_t&) const;
+template bool TextLines::collect_comment<'#'>(size_t&, std::string&, size_t&) const;

@@ -1,0 +1,44 @@
+// The LaTeX processor: runs the directives written in '%' comments of a
+// document and rewrites the lines below them.
+//
+// A directive is a comment block whose text begins with an upper-case keyword
+// (letters, '-' and '_'); the character after the keyword is dropped and the
+// rest is the argument. Errors leave as std::runtime_error and end the run.
+#ifndef ZARQUEL_LATEX_ZQ_LATEX_H_
+#define ZARQUEL_LATEX_ZQ_LATEX_H_
+
+#include <cstddef>
+#include <string>
+
+#include "driver/text_lines.h"
+
+// Processes one LaTeX document in place; `filename` is not used.
+void zq_latex(const std::string& filename, TextLines& lines);
+
+// One document's scan; the whole work runs in the constructor. Does not own
+// `lines`.
+class ZqLatex {
+ public:
+  explicit ZqLatex(TextLines& lines);
+
+ private:
+  // Every handler gets `ln`, the first line after the directive comment, and
+  // `indent`, the column of its '%'; generated lines are indented by it.
+  void sql(size_t ln, size_t indent, const std::string& query);
+  bool connect(size_t ln, size_t indent, const std::string& spec);
+  int importdata(size_t ln, size_t indent, const std::string& text);
+  void plot(size_t ln, size_t indent, const std::string& query);
+  void multiplot(size_t ln, size_t indent, const std::string& text);
+
+  TextLines& lines;
+};
+
+// A value longer than 8 characters that reads completely as a number is
+// printed with 6 significant digits ("%g"); anything else is unchanged.
+std::string shorten_number(const std::string& value);
+
+// Makes text safe inside a LaTeX argument: # $ % & _ { } get a backslash;
+// \ ^ ~ become \textbackslash{}, \textasciicircum{}, \textasciitilde{}.
+std::string latex_escape(const std::string& text);
+
+#endif  // ZARQUEL_LATEX_ZQ_LATEX_H_

@@ -1,0 +1,22 @@
+#include "sql/sql_database.h"
+
+#include <stdexcept>
+
+std::unique_ptr<SqlDatabase> g_db;
+
+void g_db_free() { g_db.reset(); }
+
+void SqlQueryImpl::read_colmap() {
+  colmap_.clear();
+  const unsigned int cols = num_cols();
+  for (unsigned int c = 0; c < cols; ++c) colmap_[col_name(c)] = c;
+}
+
+bool SqlQueryImpl::exist_col(const std::string& name) const { return colmap_.count(name) != 0; }
+
+unsigned int SqlQueryImpl::find_col(const std::string& name) const {
+  const auto it = colmap_.find(name);
+  if (it == colmap_.end())
+    throw std::runtime_error("SQL query " + query_ + "\nColumn " + name + " not found in result!");
+  return it->second;
+}

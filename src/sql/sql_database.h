@@ -1,0 +1,132 @@
+// Engine-independent SQL connection and result interfaces, and the one
+// current connection of the process.
+//
+// All SQL work goes through `g_db`, which `g_db_connect` opens from a database
+// specification ("sqlite:file.db", "lite", ...). Failing statements raise
+// std::runtime_error with a message that begins with "SQL query "; opening a
+// connection never raises: it prints a notice and reports false.
+#ifndef ZARQUEL_SQL_SQL_DATABASE_H_
+#define ZARQUEL_SQL_SQL_DATABASE_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SqlQueryImpl;
+
+// Shared handle to one result. The result (and the engine statement it holds)
+// is destroyed with its last handle, which must go before its connection.
+using SqlQueryRef = std::shared_ptr<SqlQueryImpl>;
+
+// An open connection. Only `g_db_connect` constructs and initialises one.
+class SqlDatabase {
+ public:
+  virtual ~SqlDatabase() = default;
+
+  // Kind code: 0 for PostgreSQL, 2 for SQLite.
+  virtual int type() const = 0;
+
+  // Opens the connection `param` describes. Writes a notice naming it; on
+  // failure writes the failure notice, leaves the object safe to destroy and
+  // returns false.
+  virtual bool initialize(const std::string& param) = 0;
+
+  // Text standing for the 0-based parameter `index`: "$1" for 0.
+  virtual std::string placeholder(unsigned int index) const = 0;
+
+  // `name` as a quoted identifier, inner double quotes doubled.
+  virtual std::string quote_field(const std::string& name) const = 0;
+
+  // Runs a statement whose rows are not wanted. Returns true or raises.
+  virtual bool execute(const std::string& sql) = 0;
+
+  // Prepares and runs `sql` up to its first row, so a statement without rows
+  // has taken effect when this returns. Raises on failure.
+  virtual SqlQueryRef query(const std::string& sql) = 0;
+
+  // The same, with params[k] bound as text to placeholder(k). The values are
+  // copied; they need not outlive the call.
+  virtual SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) = 0;
+
+  // Whether a table of exactly that name exists (which tables count depends
+  // on the engine: SQLite does not see TEMPORARY tables).
+  virtual bool exist_table(const std::string& table) = 0;
+
+  // The engine's text for the connection's most recent error.
+  virtual const char* errmsg() const = 0;
+};
+
+// The result of one statement, read either sequentially (step() until false)
+// or completely (read_complete() first, then random access), never mixed.
+// Text of a NULL cell is empty; only isNULL tells NULL from "".
+class SqlQueryImpl {
+ public:
+  explicit SqlQueryImpl(const std::string& query) : query_(query) {}
+  virtual ~SqlQueryImpl() = default;
+
+  SqlQueryImpl(const SqlQueryImpl&) = delete;
+  SqlQueryImpl& operator=(const SqlQueryImpl&) = delete;
+
+  const std::string& query() const { return query_; }
+
+  // Renders the whole result as a ruled plain-text table, every line ended by
+  // a newline. Reads the result completely: call it before any step().
+  std::string format_texttable();
+
+  // Row count; 4294967295 while a fetching backend has not read all rows.
+  virtual unsigned int num_rows() const = 0;
+  virtual unsigned int num_cols() const = 0;
+  virtual std::string col_name(unsigned int col) const = 0;
+
+  // Fills the column map from col_name(); a repeated name maps to its last
+  // column.
+  virtual void read_colmap();
+  // Whether the column map holds `name` (false before read_colmap()).
+  virtual bool exist_col(const std::string& name) const;
+  // The column map's index for `name`; raises "SQL query <statement>\nColumn
+  // <name> not found in result!" when it holds none.
+  virtual unsigned int find_col(const std::string& name) const;
+
+  // Sequential access: step() moves to the next row (the first call to the
+  // first row) and returns false when there is none.
+  virtual unsigned int current_row() const = 0;
+  virtual bool step() = 0;
+  virtual bool isNULL(unsigned int col) const = 0;
+  virtual std::string text(unsigned int col) const = 0;
+
+  // Complete access: read_complete() before any step(); later calls do nothing.
+  virtual void read_complete() = 0;
+  virtual bool isNULL(unsigned int row, unsigned int col) const = 0;
+  virtual std::string text(unsigned int row, unsigned int col) const = 0;
+
+ private:
+  const std::string query_;
+  std::map<std::string, unsigned int> colmap_;
+};
+
+// Row cache of a backend that fetches rows one at a time.
+class SqlDataCache {
+ protected:
+  // (is-NULL, text); a NULL cell has an empty text.
+  using Cell = std::pair<bool, std::string>;
+  using Row = std::vector<Cell>;
+
+  bool complete_ = false;
+  std::vector<Row> rows_;
+};
+
+// The current connection, null when none is open. Replaced only by
+// g_db_connect and cleared by g_db_free.
+extern std::unique_ptr<SqlDatabase> g_db;
+
+// Replaces the current connection by the one `spec` describes; true when it is
+// open. The old connection is closed first, so a failed call leaves none.
+// An empty `spec` selects the default database (an in-memory SQLite one).
+bool g_db_connect(const std::string& spec);
+
+// Closes the current connection, if any.
+void g_db_free();
+
+#endif  // ZARQUEL_SQL_SQL_DATABASE_H_

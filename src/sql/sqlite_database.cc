@@ -1,0 +1,172 @@
+#include "sql/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "sqlite-functions/extension_functions.h"
+
+SQLiteDatabase::~SQLiteDatabase() {
+  if (db_ != nullptr) sqlite3_close(db_);
+}
+
+bool SQLiteDatabase::initialize(const std::string& param) {
+  std::cerr << "Connecting to SQLite3 database \"" << param << "\"." << std::endl;
+  if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    RegisterExtensionFunctions(db_);
+    return true;
+  }
+  std::cerr << "Connection to SQLite3 failed: " << sqlite3_errmsg(db_) << std::endl;
+  sqlite3_close(db_);
+  db_ = nullptr;
+  return false;
+}
+
+std::string SQLiteDatabase::placeholder(unsigned int index) const {
+  return "$" + std::to_string(static_cast<unsigned long>(index) + 1);
+}
+
+std::string SQLiteDatabase::quote_field(const std::string& name) const {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+bool SQLiteDatabase::execute(const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
+  const std::string reason = error != nullptr ? error : "";
+  sqlite3_free(error);
+  throw std::runtime_error("SQL query \"" + sql + "\"\nFailed at " + reason + " : " + errmsg());
+}
+
+SqlQueryRef SQLiteDatabase::query(const std::string& sql) {
+  return std::make_shared<SQLiteQuery>(*this, sql);
+}
+
+SqlQueryRef SQLiteDatabase::query(const std::string& sql, const std::vector<std::string>& params) {
+  return std::make_shared<SQLiteQuery>(*this, sql, params);
+}
+
+bool SQLiteDatabase::exist_table(const std::string& table) {
+  SQLiteQuery q(*this, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = $1",
+                {table});
+  if (!q.step()) throw std::runtime_error("exist_table() failed.");
+  return q.text(0) != "0";
+}
+
+const char* SQLiteDatabase::errmsg() const { return sqlite3_errmsg(db_); }
+
+SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query)
+    : SqlQueryImpl(query), db_(db) {
+  prepare();
+  first_step();
+}
+
+SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
+                         const std::vector<std::string>& params)
+    : SqlQueryImpl(query), db_(db) {
+  prepare();
+  for (size_t k = 0; k < params.size(); ++k) {
+    sqlite3_bind_text(stmt_, static_cast<int>(k + 1), params[k].data(),
+                      static_cast<int>(params[k].size()), SQLITE_TRANSIENT);
+  }
+  first_step();
+}
+
+SQLiteQuery::~SQLiteQuery() { sqlite3_finalize(stmt_); }
+
+void SQLiteQuery::prepare() {
+  const std::string& sql = query();
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_.handle(), sql.c_str(), static_cast<int>(sql.size() + 1), &stmt_,
+                         &tail) != SQLITE_OK) {
+    throw std::runtime_error("SQL query parse " + sql + "\nFailed at " +
+                             (tail != nullptr ? tail : "") + " : " + db_.errmsg());
+  }
+}
+
+void SQLiteQuery::first_step() {
+  if (stmt_ == nullptr) {  // Text without a statement (blank or comments only).
+    row_ = -2;
+    return;
+  }
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) {
+    row_ = -1;
+  } else if (rc == SQLITE_DONE) {
+    row_ = -2;
+  } else {
+    const std::string reason = db_.errmsg();
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw std::runtime_error("SQL query " + query() + "\nFailed : " + reason);
+  }
+}
+
+unsigned int SQLiteQuery::num_rows() const {
+  return complete_ ? static_cast<unsigned int>(rows_.size()) : 4294967295u;
+}
+
+unsigned int SQLiteQuery::num_cols() const {
+  return static_cast<unsigned int>(sqlite3_column_count(stmt_));
+}
+
+std::string SQLiteQuery::col_name(unsigned int col) const {
+  const char* name = sqlite3_column_name(stmt_, static_cast<int>(col));
+  return name != nullptr ? name : "";
+}
+
+bool SQLiteQuery::step() {
+  if (row_ == -1) {
+    row_ = 0;
+    return true;
+  }
+  if (row_ == -2) return false;
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    ++row_;
+    return rc == SQLITE_ROW;
+  }
+  throw std::runtime_error("SQL query " + query() + "\nStep failed : " + db_.errmsg());
+}
+
+bool SQLiteQuery::isNULL(unsigned int col) const {
+  return sqlite3_column_type(stmt_, static_cast<int>(col)) == SQLITE_NULL;
+}
+
+std::string SQLiteQuery::text(unsigned int col) const {
+  const int bytes = sqlite3_column_bytes(stmt_, static_cast<int>(col));
+  const unsigned char* data = sqlite3_column_text(stmt_, static_cast<int>(col));
+  if (data == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(bytes));
+}
+
+void SQLiteQuery::read_complete() {
+  if (complete_) return;
+  const unsigned int cols = num_cols();
+  while (step()) {
+    Row row;
+    row.reserve(cols);
+    for (unsigned int c = 0; c < cols; ++c) {
+      if (isNULL(c)) {
+        row.emplace_back(true, std::string());
+      } else {
+        row.emplace_back(false, text(c));
+      }
+    }
+    rows_.push_back(std::move(row));
+  }
+  complete_ = true;
+}
+
+bool SQLiteQuery::isNULL(unsigned int row, unsigned int col) const { return rows_[row][col].first; }
+
+std::string SQLiteQuery::text(unsigned int row, unsigned int col) const {
+  const std::string& t = rows_[row][col].second;
+  return t.substr(0, t.find('\0'));
+}

@@ -1,0 +1,78 @@
+// SQLite backend: an in-memory database or an existing database file.
+//
+// Every connection gets the extension SQL functions registered. Rows are
+// fetched one at a time; read_complete() caches them all for random access.
+#ifndef ZARQUEL_SQL_SQLITE_DATABASE_H_
+#define ZARQUEL_SQL_SQLITE_DATABASE_H_
+
+#include <string>
+#include <vector>
+
+#include "sql/sql_database.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SQLiteDatabase final : public SqlDatabase {
+ public:
+  SQLiteDatabase() = default;
+  ~SQLiteDatabase() override;
+
+  SQLiteDatabase(const SQLiteDatabase&) = delete;
+  SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+  int type() const override { return 2; }
+  // Opens `param` read-write: ":memory:" or an existing database file, which
+  // is never created.
+  bool initialize(const std::string& param) override;
+  std::string placeholder(unsigned int index) const override;
+  std::string quote_field(const std::string& name) const override;
+  // Runs every statement of `sql`.
+  bool execute(const std::string& sql) override;
+  // Only the first statement of `sql` is compiled and run.
+  SqlQueryRef query(const std::string& sql) override;
+  SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
+  // Looks only at the main database's catalogue: TEMPORARY tables are not seen.
+  bool exist_table(const std::string& table) override;
+  const char* errmsg() const override;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class SQLiteQuery final : public SqlQueryImpl, private SqlDataCache {
+ public:
+  // Compiles the first statement of `query`, binds `params` as text and
+  // steps once; raises on a compile or first-step failure.
+  SQLiteQuery(SQLiteDatabase& db, const std::string& query);
+  SQLiteQuery(SQLiteDatabase& db, const std::string& query, const std::vector<std::string>& params);
+  ~SQLiteQuery() override;
+
+  unsigned int num_rows() const override;
+  unsigned int num_cols() const override;
+  std::string col_name(unsigned int col) const override;
+
+  unsigned int current_row() const override { return static_cast<unsigned int>(row_); }
+  bool step() override;
+  bool isNULL(unsigned int col) const override;
+  // The engine's text form, embedded zero bytes included.
+  std::string text(unsigned int col) const override;
+
+  void read_complete() override;
+  bool isNULL(unsigned int row, unsigned int col) const override;
+  // The cached text up to its first zero byte.
+  std::string text(unsigned int row, unsigned int col) const override;
+
+ private:
+  void prepare();
+  void first_step();
+
+  SQLiteDatabase& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  // -1: the constructor fetched the first row; -2: no row; else the current row.
+  int row_ = -1;
+};
+
+#endif  // ZARQUEL_SQL_SQLITE_DATABASE_H_
