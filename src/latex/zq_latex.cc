@@ -59,8 +59,14 @@ ZqLatex::ZqLatex(TextLines& lines) : lines(lines) {
       plot(ln, indent, argument);
     } else if (keyword == "MULTIPLOT") {
       multiplot(ln, indent, text);
-    } else {
-      throw std::runtime_error(keyword + ": this directive is not available yet.");
+    } else if (keyword == "TEXTTABLE") {
+      texttable(ln, indent, argument);
+    } else if (keyword == "TABULAR") {
+      tabular(ln, indent, argument, "TABULAR", " & ", " \\\\", ".*?\\\\\\\\(.*)");
+    } else if (keyword == "TABTABLE") {
+      tabular(ln, indent, argument, "TABTABLE", "\t", "", ".*\\t.*()");
+    } else if (keyword == "DEFMACRO") {
+      defmacro(ln, indent, argument);
     }
   }
 }

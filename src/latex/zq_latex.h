@@ -27,8 +27,13 @@ class ZqLatex {
   void sql(size_t ln, size_t indent, const std::string& query);
   bool connect(size_t ln, size_t indent, const std::string& spec);
   int importdata(size_t ln, size_t indent, const std::string& text);
+  void texttable(size_t ln, size_t indent, const std::string& query);
+  void tabular(size_t ln, size_t indent, const std::string& query, const std::string& keyword,
+               const std::string& separator, const std::string& row_end,
+               const std::string& tail_pattern);
   void plot(size_t ln, size_t indent, const std::string& query);
   void multiplot(size_t ln, size_t indent, const std::string& text);
+  void defmacro(size_t ln, size_t indent, const std::string& query);
 
   TextLines& lines;
 };
