@@ -1,0 +1,117 @@
+#include "driver/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TextLines make(std::initializer_list<const char*> lines) {
+  TextLines t;
+  for (const char* l : lines) t.emplace_back(l);
+  return t;
+}
+
+struct CommentCase {
+  std::vector<const char*> doc;
+  size_t start;
+  bool found;
+  size_t next_ln;
+  std::string text;
+  size_t indent;
+};
+
+TEST(CollectComment, BlocksTextAndIndent) {
+  const std::vector<CommentCase> cases = {
+      {{"% SQL SELECT 1"}, 0, true, 1, "SQL SELECT 1", 0},
+      {{"%% TEXTTABLE SELECT a,", "%%   b FROM t"}, 0, true, 2, "TEXTTABLE SELECT a,   b FROM t", 0},
+      {{"%%% PLOT SELECT x, y", "% FROM t"}, 0, true, 2, "PLOT SELECT x, y FROM t", 0},
+      // A "%%%" block takes in lines with two or three marks, keeping the extra ones.
+      {{"%%% A", "%%% B", "%% C", "x"}, 0, true, 3, "A%% B% C", 0},
+      {{"    % SQL x"}, 0, true, 1, "SQL x", 4},
+      {{"\t% SQL x"}, 0, true, 1, "SQL x", 1},
+      {{"%"}, 0, true, 1, "", 0},
+      {{"%    "}, 0, true, 1, "", 0},
+      // Only spaces are trimmed; a tab stays.
+      {{"%\tSQL"}, 0, true, 1, "\tSQL", 0},
+      {{"% SQL a", "% SQL b"}, 0, true, 1, "SQL a", 0},
+      {{"%% SQL a", "%% b"}, 0, true, 2, "SQL a b", 0},
+      {{"%% SELECT a", "%%FROM t"}, 0, true, 2, "SELECT aFROM t", 0},
+      {{"%% SQL a", "% b"}, 0, true, 1, "SQL a", 0},
+      {{"%% SQL a", "   %% b"}, 0, true, 1, "SQL a", 0},
+      {{"x", "  %% a", "  %%b", "%% c"}, 1, true, 3, "ab", 2},
+      // Not comments: blank, empty, text before the mark.
+      {{"   "}, 0, false, 1, "untouched", 99},
+      {{""}, 0, false, 1, "untouched", 99},
+      {{"x % y"}, 0, false, 1, "untouched", 99},
+  };
+  for (const CommentCase& c : cases) {
+    TextLines lines;
+    for (const char* l : c.doc) lines.emplace_back(l);
+    size_t ln = c.start;
+    std::string text = "untouched";
+    size_t indent = 99;
+    const bool found = lines.collect_comment<'%'>(ln, text, indent);
+    SCOPED_TRACE(c.doc[c.start]);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(ln, c.next_ln);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(indent, c.indent);
+  }
+}
+
+TEST(CollectComment, HashMarksForGnuplot) {
+  const TextLines lines = make({"## PLOT SELECT", "##  x FROM t", "% not"});
+  size_t ln = 0, indent = 0;
+  std::string text;
+  EXPECT_TRUE(lines.collect_comment<'#'>(ln, text, indent));
+  EXPECT_EQ(text, "PLOT SELECT  x FROM t");
+  EXPECT_EQ(ln, 2u);
+  EXPECT_FALSE(lines.collect_comment<'#'>(ln, text, indent));
+}
+
+TEST(Replace, InsertReplaceAndRemove) {
+  testing::internal::CaptureStderr();
+  TextLines t = make({"0", "1", "2", "3", "4", "5"});
+  t.replace(3, 3, {"new"}, "PLOT");
+  EXPECT_EQ(t, make({"0", "1", "2", "new", "3", "4", "5"}));
+  t.replace(3, 5, {"a", "b"}, "X");
+  EXPECT_EQ(t, make({"0", "1", "2", "a", "b", "4", "5"}));
+  t.replace(1, 3, 0, std::string(), "EMPTY");
+  EXPECT_EQ(t, make({"0", "a", "b", "4", "5"}));
+  t.replace(5, 5, 2, std::string("x\ny\n"), "END");
+  EXPECT_EQ(t, make({"0", "a", "b", "4", "5", "  x", "  y"}));
+  t.replace(0, 1, 3, std::vector<std::string>{"p", ""}, "V");
+  EXPECT_EQ(t, make({"   p", "   ", "a", "b", "4", "5", "  x", "  y"}));
+  t.replace(0, 0, 0, std::string("no newline"), "T");
+  EXPECT_EQ(t.front(), "no newline");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Inserting PLOT at line 3\n"
+            "Replace lines [3,5) with X\n"
+            "Replace lines [1,3) with EMPTY\n"
+            "Inserting END at line 5\n"
+            "Replace lines [0,1) with V\n"
+            "Inserting T at line 0\n");
+}
+
+TEST(SplitLines, LineEnds) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"", {}},
+      {"\n", {""}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\n", {"a\r"}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(split_lines(text), lines) << text;
+}
+
+TEST(WriteStream, EveryLineEnded) {
+  std::ostringstream out;
+  TextLines().write_stream(out);
+  EXPECT_EQ(out.str(), "");
+  make({"a\r", "", "b"}).write_stream(out);
+  EXPECT_EQ(out.str(), "a\r\n\nb\n");
+}
+
+}  // namespace
