@@ -4,7 +4,8 @@
 // A case file is a sequence of sections, each opened by a header line:
 //
 //   === run                 shell command(s), run by /bin/sh in a fresh
-//                           directory; $ZQ names the program under test
+//                           directory; $ZQ is "zq", a command on PATH that
+//                           runs the program under test
 //   === file NAME           a file created before the run
 //   === stdin               standard input of the run (default: empty)
 //   === status              expected exit status (default: 0)
@@ -18,6 +19,7 @@
 // flags "noeol" (the content has no final newline) and "escapes" (\r, \t,
 // \\ and \xHH in the content stand for those bytes).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,8 +177,14 @@ int run_in(const std::string& dir, const Case& c, const std::string& program) {
   const std::string script = dir + "/.run.sh";
   write_file(script, c.run);
   write_file(dir + "/.stdin", c.stdin_text);
-  const std::string command = "cd '" + dir + "' && ZQ='" + ZQ_BINARY_DIR + "/" + program +
-                              "' /bin/sh .run.sh <.stdin >.stdout 2>.stderr";
+  // The program runs as "zq" so that messages naming it read alike for both.
+  const std::string bin = dir + "/.bin";
+  mkdir(bin.c_str(), 0755);
+  const std::string link = bin + "/zq";
+  unlink(link.c_str());
+  if (symlink((std::string(ZQ_BINARY_DIR) + "/" + program).c_str(), link.c_str()) != 0) return -1;
+  const std::string command = "cd '" + dir + "' && PATH='" + bin +
+                              "':\"$PATH\" ZQ=zq /bin/sh .run.sh <.stdin >.stdout 2>.stderr";
   const int rc = std::system(command.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
 }

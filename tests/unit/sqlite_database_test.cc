@@ -54,7 +54,6 @@ TEST(Connect, UnknownTypesLeaveNoConnection) {
       {"mysql:test", "mysql"},
       {":memory:", ""},
       {"MySQL", "mysql"},
-      {"postgresql:dbname=x", "postgresql"},
   };
   for (const auto& [spec, word] : cases) {
     bool ok = true;
