@@ -1,10 +1,327 @@
 #include "importer/import_data.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <stdexcept>
-#include <string>
+#include <utility>
 
-ImportData::ImportData(bool temporary) : temporary_table(temporary) {}
+#include "driver/global_options.h"
+#include "driver/option_parser.h"
+#include "importer/file_glob.h"
+#include "importer/result_line.h"
+#include "sql/sql_database.h"
 
-int ImportData::main(int /*argc*/, char** argv) {
-  throw std::runtime_error(std::string(argv[0]) + ": importing result lines is not available yet.");
+namespace {
+
+enum OptionId {
+  kHelp,
+  kVerbose,
+  kFirstLine,
+  kAllLines,
+  kNoDuplicates,
+  kColNums,
+  kEmptyOkay,
+  kTemporary,
+  kPermanent,
+  kDatabase,
+  kAppend,
+};
+
+const std::vector<OptionSpec> kOptions = {
+    {kHelp, "-?", OptionSpec::kNone},      {kHelp, "-h", OptionSpec::kNone},
+    {kVerbose, "-v", OptionSpec::kNone},   {kFirstLine, "-1", OptionSpec::kNone},
+    {kAllLines, "-a", OptionSpec::kNone},  {kNoDuplicates, "-d", OptionSpec::kNone},
+    {kColNums, "-C", OptionSpec::kNone},   {kEmptyOkay, "-E", OptionSpec::kNone},
+    {kTemporary, "-T", OptionSpec::kNone}, {kPermanent, "-P", OptionSpec::kNone},
+    {kDatabase, "-D", OptionSpec::kValue}, {kAppend, "-A", OptionSpec::kNone},
+};
+
+// Database kind codes of SqlDatabase::type().
+constexpr int kPostgreSQL = 0;
+constexpr int kSQLite = 2;
+
+// Closes the connection at the end of the run if this run opened it.
+class OwnConnection {
+ public:
+  OwnConnection() = default;
+  ~OwnConnection() {
+    if (opened_) g_db_free();
+  }
+  OwnConnection(const OwnConnection&) = delete;
+  OwnConnection& operator=(const OwnConnection&) = delete;
+
+  void set_opened() { opened_ = true; }
+
+ private:
+  bool opened_ = false;
+};
+
+// Whether the single-row, single-column COUNT(*) statement `sql` with the
+// parameter `name` counts anything.
+bool counts_any(const std::string& sql, const std::string& name) {
+  const SqlQueryRef q = g_db->query(sql, {name});
+  if (!q->step()) throw std::runtime_error("SQL query " + sql + "\nReturned no row.");
+  return q->text(0) != "0";
+}
+
+}  // namespace
+
+ImportData::ImportData(bool temporary) : verbose(gopt_verbose), temporary_table(temporary) {}
+
+int ImportData::print_usage(const std::string& progname) {
+  std::cerr << "Usage: " << progname << " [options] <table-name> [files...]" << std::endl
+            << std::endl
+            << "Options: " << std::endl
+            << "  -1       Take field types from first line and process stream." << std::endl
+            << "  -a       Process all line, regardless of RESULT marker." << std::endl
+            << "  -C       Enumerate unnamed fields with col# instead of using key names."
+            << std::endl
+            << "  -E       Allow empty tables or globs without matching files." << std::endl
+            << "  -d       Eliminate duplicate RESULT lines." << std::endl
+            << "  -T       Import into TEMPORARY table (for in-file processing)." << std::endl
+            << "  -P       Import into non-TEMPORARY table (reverts the default -T)." << std::endl
+            << "  -A       Append rows if the table already exists (schema must match)."
+            << std::endl
+            << "  -v       Increase verbosity." << std::endl
+            << std::endl;
+  return 1;
+}
+
+int ImportData::main(int argc, char** argv) {
+  const std::string progname = argv[0];
+  std::string spec;
+  OptionParser options(argc, argv, kOptions);
+  while (options.next()) {
+    if (!options.valid()) {
+      std::cerr << progname << ": invalid command line argument '" << options.text() << "'"
+                << std::endl;
+      return 1;
+    }
+    switch (options.id()) {
+      case kHelp:
+        return print_usage(progname);
+      case kVerbose:
+        ++verbose;
+        break;
+      case kFirstLine:
+        firstline = true;
+        break;
+      case kAllLines:
+        all_lines = true;
+        break;
+      case kNoDuplicates:
+        noduplicates = true;
+        break;
+      case kColNums:
+        colnums = true;
+        break;
+      case kEmptyOkay:
+        empty_okay = true;
+        break;
+      case kTemporary:
+        temporary_table = true;
+        break;
+      case kPermanent:
+        temporary_table = false;
+        break;
+      case kDatabase:
+        spec = options.value();
+        break;
+      case kAppend:
+        append_data = true;
+        break;
+    }
+  }
+  const std::vector<std::string>& args = options.files();
+  if (args.empty()) return print_usage(progname);
+  tablename = args.front();
+  const std::vector<std::string> inputs(args.begin() + 1, args.end());
+
+  OwnConnection connection;
+  if (!g_db) {
+    if (!g_db_connect(spec)) throw std::runtime_error("Fatal: could not connect to a SQL database");
+    connection.set_opened();
+  }
+
+  g_db->execute("BEGIN");
+  try {
+    import_inputs(inputs);
+    g_db->execute("COMMIT");
+  } catch (...) {
+    // Leave nothing of this import behind, whatever failed.
+    try {
+      g_db->execute("ROLLBACK");
+    } catch (const std::runtime_error&) {
+      // The engine may have ended the transaction itself.
+    }
+    throw;
+  }
+
+  std::cerr << "Imported in total " << total_count << " rows of data containing " << fieldset.size()
+            << " fields each." << std::endl;
+  return 0;
+}
+
+void ImportData::import_inputs(const std::vector<std::string>& inputs) {
+  if (inputs.empty()) {
+    std::cerr << "Reading data from stdin ..." << std::endl;
+    process_stream(std::cin);
+  } else {
+    FileGlob glob;
+    for (const std::string& name : inputs) {
+      if (!glob.add(name)) throw std::runtime_error("Error while globbing files");
+    }
+    for (const std::string& file : glob.files()) {
+      count = 0;
+      errno = 0;
+      std::ifstream in(file, std::ios::binary);
+      if (!in) {
+        const std::string message = "Error reading " + file + ": " + std::strerror(errno);
+        if (!empty_okay) throw std::runtime_error(message);
+        std::cerr << message << std::endl;
+        continue;
+      }
+      process_stream(in);
+      std::cerr << (firstline ? "Imported " : "Cached ") << count << " rows of data from " << file
+                << std::endl;
+    }
+  }
+
+  if (!firstline) {
+    total_count = 0;
+    count = 0;
+    process_linedata();
+  }
+}
+
+void ImportData::process_stream(std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!all_lines && result_prefix(line) == 0) continue;
+    if (verbose >= 2) std::cerr << "line: " << line << std::endl;
+
+    if (!firstline) {
+      const auto fields = name_fields(line);
+      if (fields.empty()) continue;  // Nothing to insert.
+      for (const auto& field : fields) fieldset.add_field(field.first, field.second);
+      linedata.push_back(line);
+      ++count;
+      ++total_count;
+      continue;
+    }
+
+    // The first line with fields decides the columns and their types.
+    if (fieldset.size() == 0) {
+      const auto fields = name_fields(line);
+      if (fields.empty()) continue;
+      for (const auto& field : fields) fieldset.add_field(field.first, field.second);
+      create_table();
+    }
+    if (insert_line(line)) {
+      ++count;
+      ++total_count;
+    }
+  }
+}
+
+bool ImportData::insert_line(const std::string& line) {
+  if (noduplicates && !lineset.insert(line).second) {
+    if (verbose >= 1) std::cerr << "Dropping duplicate " << line << std::endl;
+    return false;
+  }
+
+  const auto fields = name_fields(line);
+  if (fields.empty()) return false;
+
+  std::string sql = "INSERT INTO " + g_db->quote_field(tablename) + " (";
+  std::string placeholders;
+  std::vector<std::string> values;
+  values.reserve(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) {
+      sql += ',';
+      placeholders += ',';
+    }
+    sql += g_db->quote_field(fields[i].first);
+    placeholders += g_db->placeholder(static_cast<unsigned int>(i));
+    values.push_back(fields[i].second);
+  }
+  sql += ") VALUES (" + placeholders + ")";
+
+  if (verbose >= 2) std::cerr << sql << std::endl;
+  g_db->query(sql, values);
+  return true;
+}
+
+void ImportData::process_linedata() {
+  create_table();
+  for (const std::string& line : linedata) {
+    if (insert_line(line)) {
+      ++count;
+      ++total_count;
+    }
+  }
+}
+
+bool ImportData::create_table() const {
+  if (import_table_exists()) {
+    if (append_data) {
+      std::cerr << "Table \"" << tablename << "\" exists. Appending data." << std::endl;
+      return true;
+    }
+    std::cerr << "Table \"" << tablename << "\" exists. Replacing data." << std::endl;
+    g_db->execute("DROP TABLE " + qualified_tablename());
+  }
+
+  const std::string sql = fieldset.make_create_table(tablename, temporary_table);
+  if (verbose >= 1) std::cerr << sql << std::endl;
+  g_db->execute(sql);
+  return true;
+}
+
+bool ImportData::import_table_exists() const {
+  switch (g_db->type()) {
+    case kSQLite:
+      return counts_any(temporary_table
+                            ? "SELECT COUNT(*) FROM temp.sqlite_master WHERE type='table' AND "
+                              "name = $1"
+                            : "SELECT COUNT(*) FROM main.sqlite_master WHERE type='table' AND "
+                              "name = $1",
+                        tablename);
+    case kPostgreSQL:
+      return counts_any(temporary_table
+                            ? "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
+                              "relkind IN ('r', 'p') AND "
+                              "relnamespace = pg_catalog.pg_my_temp_schema()"
+                            : "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
+                              "relkind IN ('r', 'p') AND relnamespace = (SELECT oid FROM "
+                              "pg_catalog.pg_namespace WHERE nspname = "
+                              "pg_catalog.current_schema())",
+                        tablename);
+    default:
+      return g_db->exist_table(tablename);
+  }
+}
+
+std::string ImportData::qualified_tablename() const {
+  std::string schema;
+  switch (g_db->type()) {
+    case kSQLite:
+      schema = temporary_table ? "temp" : "main";
+      break;
+    case kPostgreSQL:
+      if (temporary_table) {
+        schema = "pg_temp";
+      } else {
+        const SqlQueryRef q = g_db->query("SELECT pg_catalog.current_schema()");
+        if (q->step()) schema = q->text(0);
+      }
+      break;
+    default:
+      break;
+  }
+  const std::string table = g_db->quote_field(tablename);
+  return schema.empty() ? table : g_db->quote_field(schema) + "." + table;
 }

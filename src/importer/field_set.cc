@@ -1,0 +1,85 @@
+#include "importer/field_set.h"
+
+#include <cstring>
+
+#include "sql/sql_database.h"
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the digit string digits[0, n), with a minus sign before it when
+// `negative`, lies within the signed 64-bit range.
+bool fits_int64(const char* digits, size_t n, bool negative) {
+  while (n > 0 && *digits == '0') {
+    ++digits;
+    --n;
+  }
+  static const char kMax[] = "9223372036854775807";
+  static const char kMinMagnitude[] = "9223372036854775808";
+  const size_t limit_digits = sizeof kMax - 1;
+  if (n != limit_digits) return n < limit_digits;
+  return std::memcmp(digits, negative ? kMinMagnitude : kMax, n) <= 0;
+}
+
+}  // namespace
+
+FieldSet::fieldtype FieldSet::detect(const std::string& value) {
+  if (value.empty()) return T_VARCHAR;
+  const char* p = value.c_str();
+  const char* const end = p + value.size();
+
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const char* const digits = p;
+  while (p != end && is_digit(*p)) ++p;
+  if (p == end) {
+    return fits_int64(digits, static_cast<size_t>(p - digits), negative) ? T_INTEGER : T_VARCHAR;
+  }
+
+  if (*p == '.') {
+    ++p;
+    while (p != end && is_digit(*p)) ++p;
+    if (p == end) return T_DOUBLE;
+  }
+  if (*p != 'e' && *p != 'E') return T_VARCHAR;
+
+  ++p;
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  while (p != end && is_digit(*p)) ++p;
+  return p == end ? T_DOUBLE : T_VARCHAR;
+}
+
+const char* FieldSet::sqlname(fieldtype t) {
+  switch (t) {
+    case T_VARCHAR:
+      return "VARCHAR";
+    case T_DOUBLE:
+      return "DOUBLE PRECISION";
+    case T_INTEGER:
+      return "BIGINT";
+    default:
+      return "NONE";
+  }
+}
+
+void FieldSet::add_field(const std::string& name, const std::string& value) {
+  const fieldtype t = detect(value);
+  for (Entry& entry : entries_) {
+    if (entry.first != name) continue;
+    if (t < entry.second) entry.second = t;
+    return;
+  }
+  entries_.emplace_back(name, t);
+}
+
+std::string FieldSet::make_create_table(const std::string& tablename, bool temporary) const {
+  std::string sql = "CREATE ";
+  if (temporary) sql += "TEMPORARY ";
+  sql += "TABLE " + g_db->quote_field(tablename) + " (";
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += g_db->quote_field(entries_[i].first) + " " + sqlname(entries_[i].second);
+  }
+  return sql + ")";
+}

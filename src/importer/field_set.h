@@ -1,0 +1,52 @@
+// Column bookkeeping of an import table: the field names in the order of their
+// first value, each with the narrowest SQL type that all its values fit.
+//
+// A FieldSet is a plain value owned by its ImportData. It never fails on its
+// own; errors of the statement it builds show when that statement runs.
+#ifndef ZARQUEL_IMPORTER_FIELD_SET_H_
+#define ZARQUEL_IMPORTER_FIELD_SET_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class FieldSet {
+ public:
+  // A smaller value is the more general type: every value that fits a larger
+  // type fits a smaller one too, so widening means taking the minimum.
+  enum fieldtype {
+    T_NONE = 0,     // "NONE", never detected
+    T_VARCHAR = 1,  // "VARCHAR", any text
+    T_DOUBLE = 2,   // "DOUBLE PRECISION", decimal or exponent number
+    T_INTEGER = 3,  // "BIGINT", signed 64-bit digit string
+  };
+
+  using Entry = std::pair<std::string, fieldtype>;
+
+  // Classifies one value by its characters alone (no trimming, no locale):
+  // an optionally signed digit string within the signed 64-bit range is
+  // T_INTEGER, one outside it T_VARCHAR; sign, digits, optional point and
+  // digits, optional exponent (e/E, sign, digits) is T_DOUBLE, where every run
+  // of digits may be empty; anything else, and the empty value, is T_VARCHAR.
+  static fieldtype detect(const std::string& value);
+
+  // The SQL type name; "NONE" for anything but T_VARCHAR, T_DOUBLE, T_INTEGER.
+  static const char* sqlname(fieldtype t);
+
+  // Records a value of field `name` (compared bytewise): a new name is
+  // appended with the value's type, a known one is widened when needed.
+  void add_field(const std::string& name, const std::string& value);
+
+  // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
+  // by the current connection `g_db`, which must be open. Fields appear in
+  // the order of their first value; no entries give an empty column list.
+  std::string make_create_table(const std::string& tablename, bool temporary) const;
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  size_t size() const { return entries_.size(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+#endif  // ZARQUEL_IMPORTER_FIELD_SET_H_
