@@ -1,5 +1,7 @@
 #include "driver/processor.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -202,7 +204,11 @@ int processor_main(int argc, char** argv) {
   } else {
     for (const std::string& name : files) {
       std::ifstream in(name, std::ios::binary);
-      if (!in) throw std::runtime_error("Error reading " + name + ": " + std::strerror(errno));
+      int error = in ? 0 : errno;
+      struct stat st;
+      if (error == 0 && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+      if (error != 0)
+        throw std::runtime_error("Error reading " + name + ": " + std::strerror(error));
       const TextLines lines = process_document(name, in);
       in.close();
       if (out != nullptr) {
