@@ -235,7 +235,11 @@ bool ImportData::insert_line(const std::string& line) {
   const auto fields = name_fields(line);
   if (fields.empty()) return false;
 
-  std::string sql = "INSERT INTO " + g_db->quote_field(tablename) + " (";
+  if (insert_target.empty()) {
+    insert_target = !temporary_table && table_exists(true) ? qualified_tablename(false)
+                                                           : g_db->quote_field(tablename);
+  }
+  std::string sql = "INSERT INTO " + insert_target + " (";
   std::string placeholders;
   std::vector<std::string> values;
   values.reserve(fields.size());
@@ -266,13 +270,13 @@ void ImportData::process_linedata() {
 }
 
 bool ImportData::create_table() const {
-  if (import_table_exists()) {
+  if (table_exists(temporary_table)) {
     if (append_data) {
       std::cerr << "Table \"" << tablename << "\" exists. Appending data." << std::endl;
       return true;
     }
     std::cerr << "Table \"" << tablename << "\" exists. Replacing data." << std::endl;
-    g_db->execute("DROP TABLE " + qualified_tablename());
+    g_db->execute("DROP TABLE " + qualified_tablename(temporary_table));
   }
 
   const std::string sql = fieldset.make_create_table(tablename, temporary_table);
@@ -281,17 +285,17 @@ bool ImportData::create_table() const {
   return true;
 }
 
-bool ImportData::import_table_exists() const {
+bool ImportData::table_exists(bool temporary) const {
   switch (g_db->type()) {
     case kSQLite:
-      return counts_any(temporary_table
+      return counts_any(temporary
                             ? "SELECT COUNT(*) FROM temp.sqlite_master WHERE type='table' AND "
                               "name = $1"
                             : "SELECT COUNT(*) FROM main.sqlite_master WHERE type='table' AND "
                               "name = $1",
                         tablename);
     case kPostgreSQL:
-      return counts_any(temporary_table
+      return counts_any(temporary
                             ? "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
                               "relkind IN ('r', 'p') AND "
                               "relnamespace = pg_catalog.pg_my_temp_schema()"
@@ -305,14 +309,14 @@ bool ImportData::import_table_exists() const {
   }
 }
 
-std::string ImportData::qualified_tablename() const {
+std::string ImportData::qualified_tablename(bool temporary) const {
   std::string schema;
   switch (g_db->type()) {
     case kSQLite:
-      schema = temporary_table ? "temp" : "main";
+      schema = temporary ? "temp" : "main";
       break;
     case kPostgreSQL:
-      if (temporary_table) {
+      if (temporary) {
         schema = "pg_temp";
       } else {
         const SqlQueryRef q = g_db->query("SELECT pg_catalog.current_schema()");

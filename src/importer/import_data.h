@@ -54,11 +54,11 @@ class ImportData {
   bool create_table() const;
 
  private:
-  // Whether the table this import would create already exists as a table of
-  // the same kind; a table of the other kind is left alone.
-  bool import_table_exists() const;
-  // The table name qualified with the schema of the kind this import creates.
-  std::string qualified_tablename() const;
+  // Whether a table named `tablename` exists among the TEMPORARY tables
+  // (`temporary`) or among the permanent ones of the current schema.
+  bool table_exists(bool temporary) const;
+  // `tablename` quoted and qualified with the schema of that kind.
+  std::string qualified_tablename(bool temporary) const;
   // Reads the expanded inputs (or standard input) and fills the table.
   void import_inputs(const std::vector<std::string>& inputs);
 
@@ -76,6 +76,10 @@ class ImportData {
   std::set<std::string> lineset;
   uint64_t count = 0;
   uint64_t total_count = 0;
+  // The INSERT target, fixed at the first insert: the plain quoted name, or
+  // the qualified one when a TEMPORARY table of the same name would
+  // otherwise receive the rows of a permanent import.
+  std::string insert_target;
 };
 
 #endif  // ZARQUEL_IMPORTER_IMPORT_DATA_H_

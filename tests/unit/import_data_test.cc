@@ -1,0 +1,497 @@
+#include "importer/import_data.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/global_options.h"
+#include "sql/sql_database.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char kUsage[] =
+    "Usage: import [options] <table-name> [files...]\n"
+    "\n"
+    "Options: \n"
+    "  -1       Take field types from first line and process stream.\n"
+    "  -a       Process all line, regardless of RESULT marker.\n"
+    "  -C       Enumerate unnamed fields with col# instead of using key names.\n"
+    "  -E       Allow empty tables or globs without matching files.\n"
+    "  -d       Eliminate duplicate RESULT lines.\n"
+    "  -T       Import into TEMPORARY table (for in-file processing).\n"
+    "  -P       Import into non-TEMPORARY table (reverts the default -T).\n"
+    "  -A       Append rows if the table already exists (schema must match).\n"
+    "  -v       Increase verbosity.\n"
+    "\n";
+
+// Every test runs in a scratch working directory with an in-memory database
+// as the current connection (the directive case), unless it frees it.
+class Import : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/zarquel-import-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    testing::internal::CaptureStderr();
+    const bool connected = g_db_connect("");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(connected);
+  }
+  void TearDown() override {
+    g_db_free();
+    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+
+  // Runs one import with argv[0] "import"; returns its status and stores its
+  // standard error in err_ and the message of an error it raised in error_.
+  int run(bool temporary, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {"import"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    error_.clear();
+    int status = -1;
+    testing::internal::CaptureStderr();
+    try {
+      ImportData importer(temporary);
+      status = importer.main(static_cast<int>(words.size()), argv.data());
+    } catch (const std::runtime_error& e) {
+      error_ = e.what();
+    }
+    err_ = testing::internal::GetCapturedStderr();
+    return status;
+  }
+
+  // All rows of `sql`, NULL shown as "NULL".
+  static Rows rows(const std::string& sql, const std::vector<std::string>& params = {}) {
+    const SqlQueryRef q = g_db->query(sql, params);
+    Rows out;
+    while (q->step()) {
+      std::vector<std::string> row;
+      for (unsigned int c = 0; c < q->num_cols(); ++c)
+        row.push_back(q->isNULL(c) ? "NULL" : q->text(c));
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  // Column names and declared types of `schema`.`table`.
+  static Rows columns(const std::string& table, const std::string& schema = "main") {
+    return rows("SELECT name, type FROM pragma_table_info($1, $2) ORDER BY cid", {table, schema});
+  }
+
+  static bool has_table(const std::string& table, const std::string& schema) {
+    return !rows("SELECT 1 FROM " + schema + ".sqlite_master WHERE type='table' AND name=$1",
+                 {table})
+                .empty();
+  }
+
+  std::string dir_;
+  std::string old_cwd_;
+  std::string err_;
+  std::string error_;
+};
+
+TEST_F(Import, DefaultModeTypesColumnsFromEveryLine) {
+  write("a.txt", "RESULT n=1 t=2 algo=quick ok\nnoise line\n# RESULT n=2.5 t=3\n");
+  write("b.txt", "// RESULT\tm=x\tt=4\n");
+  ASSERT_EQ(run(false, {"speed", "a.txt", "b.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 2 rows of data from a.txt\n"
+            "Cached 1 rows of data from b.txt\n"
+            "Imported in total 3 rows of data containing 5 fields each.\n");
+  EXPECT_EQ(columns("speed"), (Rows{{"n", "DOUBLE PRECISION"},
+                                    {"t", "BIGINT"},
+                                    {"algo", "VARCHAR"},
+                                    {"ok", "BIGINT"},
+                                    {"m", "VARCHAR"}}));
+  EXPECT_EQ(rows("SELECT n, t, algo, ok, m FROM speed ORDER BY rowid"),
+            (Rows{{"1.0", "2", "quick", "1", "NULL"},
+                  {"2.5", "3", "NULL", "NULL", "NULL"},
+                  {"NULL", "4", "NULL", "NULL", "x"}}));
+  // The transaction is closed: a new one can begin.
+  EXPECT_TRUE(g_db->execute("BEGIN; COMMIT"));
+}
+
+TEST_F(Import, TableKindFollowsDefaultAndOptions) {
+  struct Case {
+    bool temporary;
+    std::vector<std::string> options;
+    bool expect_temporary;
+  };
+  const std::vector<Case> cases = {
+      {false, {}, false},           {true, {}, true},
+      {true, {"-P"}, false},        {false, {"-T"}, true},
+      {false, {"-T", "-P"}, false}, {true, {"-P", "-T"}, true},
+  };
+  write("a.txt", "RESULT n=1\n");
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string table = "t" + std::to_string(k++);
+    std::vector<std::string> args = c.options;
+    args.push_back(table);
+    args.push_back("a.txt");
+    ASSERT_EQ(run(c.temporary, args), 0) << error_;
+    EXPECT_EQ(has_table(table, "temp"), c.expect_temporary) << table;
+    EXPECT_EQ(has_table(table, "main"), !c.expect_temporary) << table;
+  }
+}
+
+TEST_F(Import, LinesWithoutFieldsAreSkippedNotCounted) {
+  write("a.txt", "RESULT \nRESULT n=1\nRESULT    \n\n");
+  ASSERT_EQ(run(false, {"t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  ASSERT_EQ(run(false, {"-a", "u", "a.txt"}), 0) << error_;
+  EXPECT_EQ(rows("SELECT count(*) FROM u"), (Rows{{"1"}}));
+  ASSERT_EQ(run(false, {"-1", "-a", "w", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Imported 1 rows of data from a.txt\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+}
+
+TEST_F(Import, AllLinesModeTakesLinesWithoutMarker) {
+  write("a.txt", "a=1 b=2\nRESULT a=3\nsome words\n");
+  ASSERT_EQ(run(false, {"-a", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(columns("t"),
+            (Rows{{"a", "BIGINT"}, {"b", "BIGINT"}, {"some", "BIGINT"}, {"words", "BIGINT"}}));
+  EXPECT_EQ(
+      rows("SELECT a, b, some, words FROM t ORDER BY rowid"),
+      (Rows{
+          {"1", "2", "NULL", "NULL"}, {"3", "NULL", "NULL", "NULL"}, {"NULL", "NULL", "1", "1"}}));
+}
+
+TEST_F(Import, FirstLineModeCreatesFromTheFirstLineAndInsertsAtOnce) {
+  write("a.txt", "RESULT n=1\nRESULT n=2.5\n");
+  write("b.txt", "nothing here\n");
+  write("c.txt", "RESULT n=3\n");
+  ASSERT_EQ(run(false, {"-1", "-v", "t", "a.txt", "b.txt", "c.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "CREATE TABLE \"t\" (\"n\" BIGINT)\n"
+            "Imported 2 rows of data from a.txt\n"
+            "Imported 0 rows of data from b.txt\n"
+            "Imported 1 rows of data from c.txt\n"
+            "Imported in total 3 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(columns("t"), (Rows{{"n", "BIGINT"}}));
+  EXPECT_EQ(rows("SELECT n FROM t ORDER BY rowid"), (Rows{{"1"}, {"2.5"}, {"3"}}));
+}
+
+TEST_F(Import, FirstLineModeWithoutResultLinesCreatesNothing) {
+  write("a.txt", "no results\n");
+  ASSERT_EQ(run(false, {"-1", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Imported 0 rows of data from a.txt\n"
+            "Imported in total 0 rows of data containing 0 fields each.\n");
+  EXPECT_FALSE(has_table("t", "main"));
+}
+
+TEST_F(Import, EmptyInputWithoutFirstLineModeIsLeftToTheDatabase) {
+  write("a.txt", "");
+  EXPECT_EQ(run(false, {"t", "a.txt"}), -1);
+  EXPECT_EQ(error_.rfind("SQL query \"CREATE TABLE \"t\" ()\"\nFailed at ", 0), 0u) << error_;
+  EXPECT_EQ(err_, "Cached 0 rows of data from a.txt\n");
+}
+
+TEST_F(Import, FailureRollsEverythingBack) {
+  g_db->execute("CREATE TABLE t (v); INSERT INTO t VALUES ('old')");
+  write("a.txt", "RESULT n=1\n");
+  write("b.txt", "RESULT n=2\nRESULT m=3\n");
+
+  // A row the table rejects, after rows went in and the old table was dropped.
+  EXPECT_EQ(run(false, {"-1", "t", "a.txt", "b.txt"}), -1);
+  EXPECT_EQ(error_,
+            "SQL query parse INSERT INTO \"t\" (\"m\") VALUES ($1)\nFailed at  : table t has no "
+            "column named m")
+      << error_;
+  EXPECT_EQ(err_,
+            "Table \"t\" exists. Replacing data.\n"
+            "Imported 1 rows of data from a.txt\n");
+  EXPECT_EQ(rows("SELECT * FROM t"), (Rows{{"old"}}));
+
+  // A file that cannot be read, after the first one was cached.
+  EXPECT_EQ(run(false, {"t", "a.txt", "nope.txt"}), -1);
+  EXPECT_EQ(error_, "Error reading nope.txt: No such file or directory");
+  EXPECT_EQ(err_, "Cached 1 rows of data from a.txt\n");
+  EXPECT_EQ(rows("SELECT * FROM t"), (Rows{{"old"}}));
+  EXPECT_TRUE(g_db->execute("BEGIN; COMMIT"));
+}
+
+TEST_F(Import, MissingFilesAndPatterns) {
+  write("a.txt", "RESULT n=1\n");
+  ASSERT_EQ(run(false, {"-E", "t", "nope.txt", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Error reading nope.txt: No such file or directory\n"
+            "Cached 1 rows of data from a.txt\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+
+  // A pattern without matches fails before anything is read, -E or not.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"u", "a.txt", "*.csv"},
+        std::vector<std::string>{"-E", "u", "a.txt", "none/*.txt"}}) {
+    EXPECT_EQ(run(false, args), -1);
+    EXPECT_EQ(error_, "Error while globbing files");
+    EXPECT_EQ(err_, "");
+    EXPECT_FALSE(has_table("u", "main"));
+  }
+}
+
+TEST_F(Import, PatternMatchesAreReadInCaselessOrder) {
+  write("b.txt", "RESULT f=b\n");
+  write("A.txt", "RESULT f=A\n");
+  write("c.txt", "RESULT f=c\n");
+  ASSERT_EQ(run(false, {"-1", "t", "*.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Imported 1 rows of data from A.txt\n"
+            "Imported 1 rows of data from b.txt\n"
+            "Imported 1 rows of data from c.txt\n"
+            "Imported in total 3 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(rows("SELECT f FROM t ORDER BY rowid"), (Rows{{"A"}, {"b"}, {"c"}}));
+}
+
+TEST_F(Import, DuplicatesAreDroppedAndNotCounted) {
+  write("a.txt", "RESULT n=1\nRESULT n=1\nRESULT  n=1\n");
+  write("b.txt", "RESULT n=1\nRESULT n=2\n");
+  ASSERT_EQ(run(false, {"-d", "-v", "t", "a.txt", "b.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 3 rows of data from a.txt\n"
+            "Cached 2 rows of data from b.txt\n"
+            "CREATE TABLE \"t\" (\"n\" BIGINT)\n"
+            "Dropping duplicate RESULT n=1\n"
+            "Dropping duplicate RESULT n=1\n"
+            "Imported in total 3 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(rows("SELECT count(*) FROM t"), (Rows{{"3"}}));
+
+  ASSERT_EQ(run(false, {"-d", "-1", "u", "a.txt", "b.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Imported 2 rows of data from a.txt\n"
+            "Imported 1 rows of data from b.txt\n"
+            "Imported in total 3 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(rows("SELECT count(*) FROM u"), (Rows{{"3"}}));
+}
+
+TEST_F(Import, ExistingTableIsReplacedOrAppendedTo) {
+  write("a.txt", "RESULT n=1\n");
+  write("b.txt", "RESULT n=2\n");
+  ASSERT_EQ(run(false, {"t", "a.txt"}), 0) << error_;
+  ASSERT_EQ(run(false, {"t", "b.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from b.txt\n"
+            "Table \"t\" exists. Replacing data.\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(rows("SELECT n FROM t"), (Rows{{"2"}}));
+
+  ASSERT_EQ(run(false, {"-A", "-v", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Table \"t\" exists. Appending data.\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(rows("SELECT n FROM t ORDER BY rowid"), (Rows{{"2"}, {"1"}}));
+
+  // With -A, a field the table lacks is rejected by the database.
+  write("c.txt", "RESULT m=1\n");
+  EXPECT_EQ(run(false, {"-A", "t", "c.txt"}), -1);
+  EXPECT_NE(error_.find("has no column named m"), std::string::npos) << error_;
+  EXPECT_EQ(rows("SELECT n FROM t ORDER BY rowid"), (Rows{{"2"}, {"1"}}));
+}
+
+TEST_F(Import, TemporaryImportsNeverTouchPermanentTables) {
+  g_db->execute("CREATE TABLE t (v); INSERT INTO t VALUES ('kept')");
+  write("a.txt", "RESULT n=1\n");
+
+  ASSERT_EQ(run(true, {"t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  // A second temporary import of the same name replaces the temporary table.
+  ASSERT_EQ(run(true, {"t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Table \"t\" exists. Replacing data.\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  ASSERT_EQ(run(true, {"-A", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Table \"t\" exists. Appending data.\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+
+  EXPECT_EQ(rows("SELECT n FROM temp.t"), (Rows{{"1"}, {"1"}}));
+  EXPECT_EQ(rows("SELECT n FROM t"), (Rows{{"1"}, {"1"}}));  // The temporary one shadows.
+  EXPECT_EQ(rows("SELECT v FROM main.t"), (Rows{{"kept"}}));
+}
+
+TEST_F(Import, PermanentImportReplacesOnlyThePermanentTable) {
+  g_db->execute("CREATE TEMPORARY TABLE t (v); INSERT INTO temp.t VALUES ('scratch')");
+  g_db->execute("CREATE TABLE t (w)");
+  write("a.txt", "RESULT n=1\n");
+  ASSERT_EQ(run(false, {"-v", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Table \"t\" exists. Replacing data.\n"
+            "CREATE TABLE \"t\" (\"n\" BIGINT)\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(columns("t", "main"), (Rows{{"n", "BIGINT"}}));
+  // The rows go to the permanent table, not to the one that shadows it.
+  EXPECT_EQ(rows("SELECT n FROM main.t"), (Rows{{"1"}}));
+  EXPECT_EQ(rows("SELECT v FROM temp.t"), (Rows{{"scratch"}}));
+}
+
+TEST_F(Import, HostileNamesAndValuesLandAsText) {
+  g_db->execute("CREATE TABLE keep (v); INSERT INTO keep VALUES (1)");
+  const std::string table = "r\"; DROP TABLE keep; --";
+  write("a.txt",
+        "RESULT\tk\"ey=it's\tx'); DROP TABLE keep; --=\"); DELETE FROM keep; --\t"
+        "SELECT=*\tn=1;2\n");
+  ASSERT_EQ(run(false, {table, "a.txt"}), 0) << error_;
+  ASSERT_EQ(run(false, {table, "a.txt"}), 0) << error_;  // Through the replace path too.
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Table \"" +
+                table +
+                "\" exists. Replacing data.\n"
+                "Imported in total 1 rows of data containing 4 fields each.\n");
+  EXPECT_EQ(rows("SELECT v FROM keep"), (Rows{{"1"}}));
+  EXPECT_EQ(columns(table), (Rows{{"k\"ey", "VARCHAR"},
+                                  {"x'); DROP TABLE keep; --", "VARCHAR"},
+                                  {"SELECT", "VARCHAR"},
+                                  {"n", "VARCHAR"}}));
+  EXPECT_EQ(rows("SELECT * FROM \"r\"\"; DROP TABLE keep; --\""),
+            (Rows{{"it's", "\"); DELETE FROM keep; --", "*", "1;2"}}));
+}
+
+TEST_F(Import, ValuesAreStoredExactly) {
+  write("a.txt",
+        "RESULT big=99999999999999999999 max=9223372036854775807 crlf=2.5\r\n"
+        "RESULT big=12 max=-9223372036854775808 crlf=1\r\n"
+        "RESULT flag empty= expr=a=b\n");
+  ASSERT_EQ(run(false, {"t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(columns("t"), (Rows{{"big", "VARCHAR"},
+                                {"max", "BIGINT"},
+                                {"crlf", "VARCHAR"},
+                                {"flag", "BIGINT"},
+                                {"empty", "VARCHAR"},
+                                {"expr", "VARCHAR"}}));
+  EXPECT_EQ(rows("SELECT big, max, crlf, flag, empty, typeof(empty), expr FROM t ORDER BY rowid"),
+            (Rows{{"99999999999999999999", "9223372036854775807", "2.5\r", "NULL", "NULL", "null",
+                   "NULL"},
+                  {"12", "-9223372036854775808", "1\r", "NULL", "NULL", "null", "NULL"},
+                  {"NULL", "NULL", "NULL", "1", "", "text", "a=b"}}));
+}
+
+TEST_F(Import, JunkBetweenResultLinesIsSkipped) {
+  std::string junk = "\x01\x02\xff\xfe";
+  junk += std::string(1, '\0') + "RESULT x=1\n";
+  const std::string long_value(1 << 20, '7');
+  write("a.txt", junk + "RESULT n=1\n" + std::string(3 << 20, 'z') + "\nRESULT s=" + long_value +
+                     "\n\x80\x81\nRESULT n=2");
+  ASSERT_EQ(run(false, {"t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(rows("SELECT n, length(s) FROM t ORDER BY rowid"),
+            (Rows{{"1", "NULL"}, {"NULL", "1048576"}, {"2", "NULL"}}));
+}
+
+TEST_F(Import, ReadsStandardInputWithoutInputNames) {
+  std::istringstream input("RESULT n=5\nRESULT n=6\n");
+  std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
+  const int status = run(true, {"t"});
+  std::cin.rdbuf(old);
+  ASSERT_EQ(status, 0) << error_;
+  EXPECT_EQ(err_,
+            "Reading data from stdin ...\n"
+            "Imported in total 2 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(rows("SELECT n FROM temp.t"), (Rows{{"5"}, {"6"}}));
+}
+
+TEST_F(Import, VerbosityTracesLinesAndStatements) {
+  write("a.txt", "RESULT n=10 t=2.5 ok\nother\n");
+  ASSERT_EQ(run(false, {"-v", "-C", "-v", "speed", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "line: RESULT n=10 t=2.5 ok\n"
+            "Cached 1 rows of data from a.txt\n"
+            "CREATE TABLE \"speed\" (\"n\" BIGINT, \"t\" DOUBLE PRECISION, \"ok\" BIGINT)\n"
+            "INSERT INTO \"speed\" (\"n\",\"t\",\"ok\") VALUES ($1,$2,$3)\n"
+            "Imported in total 1 rows of data containing 3 fields each.\n");
+
+  // The tool's own -v is the starting level.
+  gopt_verbose = 1;
+  const int status = run(false, {"u", "a.txt"});
+  gopt_verbose = 0;
+  ASSERT_EQ(status, 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "CREATE TABLE \"u\" (\"n\" BIGINT, \"t\" DOUBLE PRECISION, \"ok\" BIGINT)\n"
+            "Imported in total 1 rows of data containing 3 fields each.\n");
+}
+
+TEST_F(Import, UsageErrorsReturnOneAndTouchNothing) {
+  g_db_free();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, kUsage},
+      {{"-d", "-v"}, kUsage},
+      {{"-h", "t"}, kUsage},
+      {{"t", "-?"}, kUsage},
+      {{"-x", "t"}, "import: invalid command line argument '-x'\n"},
+      {{"-da", "t"}, "import: invalid command line argument '-da'\n"},
+      {{"t", "-D"}, "import: invalid command line argument '-D'\n"},
+      {{"-D", "-v", "t"}, "import: invalid command line argument '-D'\n"},
+      {{"-v=2", "t"}, "import: invalid command line argument '-v'\n"},
+      {{"--", "t"}, "import: invalid command line argument '--'\n"},
+  };
+  for (const auto& [args, text] : cases) {
+    EXPECT_EQ(run(false, args), 1) << testing::PrintToString(args);
+    EXPECT_EQ(err_, text) << testing::PrintToString(args);
+    EXPECT_EQ(g_db, nullptr);
+  }
+}
+
+TEST_F(Import, OwnConnectionFromTheDatabaseOption) {
+  g_db_free();
+  write("r.db", "");
+  write("a.txt", "RESULT n=1\n");
+  ASSERT_EQ(run(false, {"t", "-D", "sqlite:r.db", "a.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Connecting to SQLite3 database \"r.db\".\n"
+            "Cached 1 rows of data from a.txt\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+  EXPECT_EQ(g_db, nullptr);
+  ASSERT_EQ(run(false, {"-D=sqlite:r.db", "-A", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(g_db, nullptr);
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(g_db_connect("sqlite:r.db"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rows("SELECT n FROM t"), (Rows{{"1"}, {"1"}}));
+
+  // With a connection open, -D is ignored.
+  ASSERT_EQ(run(false, {"-D", "mysql:x", "u", "a.txt"}), 0) << error_;
+  EXPECT_EQ(rows("SELECT n FROM u"), (Rows{{"1"}}));
+  g_db_free();
+
+  EXPECT_EQ(run(false, {"-D", "mysql:x", "t", "a.txt"}), -1);
+  EXPECT_EQ(error_, "Fatal: could not connect to a SQL database");
+  EXPECT_EQ(err_, "ERROR: unknown (or not compiled) SQL database type \"mysql\"!\n");
+
+  // A failed import closes its own connection too.
+  EXPECT_EQ(run(false, {"-D", "sqlite:r.db", "t", "nope.txt"}), -1);
+  EXPECT_EQ(g_db, nullptr);
+}
+
+}  // namespace

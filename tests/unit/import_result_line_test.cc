@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "importer/result_line.h"
+
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+TEST(ResultPrefix, RecognisesTheThreeMarkers) {
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"RESULT a=1", 7},      {"RESULT\ta=1", 7},  {"RESULT ", 7},       {"// RESULT a=1", 10},
+      {"// RESULT\ta=1", 10}, {"# RESULT a=1", 9}, {"# RESULT\t", 9},    {"RESULT", 0},
+      {"RESULTS x=1", 0},     {" RESULT x=1", 0},  {"result x=1", 0},    {"#RESULT a=1", 0},
+      {"//RESULT a=1", 0},    {"// RESULT", 0},    {"#  RESULT a=1", 0}, {"", 0},
+      {"RESULT\r", 0},
+  };
+  for (const auto& [line, prefix] : cases) EXPECT_EQ(result_prefix(line), prefix) << line;
+}
+
+TEST(SplitKeyValue, SplitsAtTheFirstEqualsSign) {
+  const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
+      {"n=10", {"n", "10"}},           {"n=", {"n", ""}}, {"expr=a=b", {"expr", "a=b"}},
+      {"verified", {"verified", "1"}}, {"=5", {"", "5"}}, {"=", {"", ""}},
+  };
+  for (const auto& [field, kv] : cases) EXPECT_EQ(split_keyvalue(field), kv) << field;
+}
+
+TEST(UniqueKey, NumbersRepeatsWithTheFirstFreeSuffix) {
+  std::set<std::string> used;
+  EXPECT_EQ(unique_key("a", used), "a");
+  EXPECT_EQ(unique_key("a1", used), "a1");
+  EXPECT_EQ(unique_key("a", used), "a2");
+  EXPECT_EQ(unique_key("a", used), "a3");
+  EXPECT_EQ(unique_key("b", used), "b");
+  EXPECT_EQ(used, (std::set<std::string>{"a", "a1", "a2", "a3", "b"}));
+}
+
+TEST(NameFields, SplitsLinesIntoNamedFields) {
+  const std::vector<std::pair<std::string, Fields>> cases = {
+      {"RESULT n=10 t=2.5 ok", {{"n", "10"}, {"t", "2.5"}, {"ok", "1"}}},
+      {"RESULT\ta=1\tb=x y", {{"a", "1"}, {"b", "x y"}}},
+      {"RESULT  a=1   b=2 ", {{"a", "1"}, {"b", "2"}}},
+      {"RESULT\t\ta=1\t\t", {{"a", "1"}}},
+      // A tab anywhere, the marker's blank included, makes tab the separator.
+      {"RESULT\ta=1 b=2", {{"a", "1 b=2"}}},
+      {"RESULT a=1 b=2\tc", {{"a", "1 b=2"}, {"c", "1"}}},
+      {"// RESULT x=1", {{"x", "1"}}},
+      {"# RESULT x=", {{"x", ""}}},
+      {"RESULT a=1 a=2 a=3", {{"a", "1"}, {"a1", "2"}, {"a2", "3"}}},
+      {"RESULT a=1 a1=5 a=2", {{"a", "1"}, {"a1", "5"}, {"a2", "2"}}},
+      {"RESULT =5 =6", {{"", "5"}, {"1", "6"}}},
+      {"RESULT t=2.5\r", {{"t", "2.5\r"}}},
+      // Lines without a marker (imported with -a) are split as a whole.
+      {"a=1 b=2", {{"a", "1"}, {"b", "2"}}},
+      {"RESULTS=3", {{"RESULTS", "3"}}},
+      {"", {}},
+      {"RESULT ", {}},
+      {"RESULT     ", {}},
+      {"RESULT\t \t", {{" ", "1"}}},
+  };
+  for (const auto& [line, fields] : cases) EXPECT_EQ(name_fields(line), fields) << line;
+}
+
+}  // namespace
