@@ -1,0 +1,132 @@
+// The REFORMAT(...) clause of table and macro queries, and the formatting of
+// result cells by it.
+//
+// A directive creates one Reformat, lets parse_query() cut the clause from the
+// front of its own copy of the query, runs the rest, calls prepare() once on
+// the complete result and format() once per cell:
+//
+//   Reformat fmt;
+//   std::string sql = query;
+//   fmt.parse_query(sql);            // may raise; nothing has run yet
+//   SqlQueryRef r = g_db->query(sql);
+//   r->read_complete();
+//   fmt.prepare(r);
+//   ... fmt.format(row, col, r->text(row, col)) ...
+//
+// The clause: REFORMAT(<items>), items separated by blanks. An item is a key
+// with an optional value ("round=2", "round 2", "group", "group={,}") or a row
+// or column item "rows 0-2,5=(<keys>)" / "cols 1 (<keys>)". Settings of a
+// column override those of a row, which override the top level.
+//
+// Every parse error raises std::runtime_error with the complete message
+// before the query runs. Limits that keep a hostile clause from costing
+// unbounded time or memory (each refused with the key's own message, or with
+// "Too many numbers in range <list>" for number lists):
+//   - round, precision and width take integers from -1000 to 1000;
+//   - a number list names at most 100000 numbers, repeats counted, and so do
+//     all row and column items of one clause together.
+// Choices where the clause is ambiguous:
+//   - a negative precision, width or digits means "not set";
+//   - an empty integer value ("round=" at the end, "precision=()") is refused
+//     with the key's message;
+//   - an empty number-list item ("1,,2", "1-", "1, ") is refused with
+//     "Error parsing number in range <list>"; an empty list names nothing;
+//   - "min" and "max" at the top level are accepted but mark nothing: marking
+//     is asked for in row and column items.
+// A cell text is numeric only when, after leading blanks, it is one decimal
+// number that a double can hold: "1e999", "nan", "inf" and "7 " are written
+// unchanged and never marked.
+#ifndef ZARQUEL_REFORMAT_REFORMAT_H_
+#define ZARQUEL_REFORMAT_REFORMAT_H_
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "sql/sql_database.h"
+
+class Reformat {
+ public:
+  using Pos = std::string::const_iterator;
+
+  // Largest magnitude accepted for round digits, precision and width.
+  static constexpr int32_t kMaxFieldValue = 1000;
+  // Most numbers that one list, or all lists of a clause, may name.
+  static constexpr size_t kMaxListedNumbers = 100000;
+
+  // Cell-level settings; a negative number or an empty group means "not set".
+  struct Cell {
+    uint32_t round = 0;  // 0 not set, 1 floor, 2 ceiling, 3 to round_digits decimals
+    int32_t round_digits = -1;
+    int32_t precision = -1;
+    int32_t width = -1;
+    int32_t digits = -1;
+    std::string group;
+
+    // Copies what `other` sets.
+    void apply(const Cell& other);
+    // Applies the cell-level key `key`, reading its value from `pos`. Returns
+    // true; an unknown key or a refused value raises.
+    bool parse_keyformat(const std::string& key, Pos& pos, Pos end);
+  };
+
+  // Row, column or top-level settings: cell settings plus marking of the
+  // smallest and largest value and the extremes collected by prepare().
+  struct Line : Cell {
+    uint32_t min_mode = 0;  // 0 not set, 1 no marking, 2 bold, 3 emphasis
+    uint32_t max_mode = 0;
+    double min_value;
+    double max_value;
+    std::string min_text;
+    std::string max_text;
+
+    Line();
+    // Copies what `other` sets; a marking mode comes with its extreme.
+    void apply(const Line& other);
+    // Whether the line needs the extremes of its cells.
+    bool readdata() const;
+    // Applies "min"/"max" here and hands other keys to Cell.
+    bool parse_keyformat(const std::string& key, Pos& pos, Pos end);
+    // Applies every key of `content` (no row or column items).
+    void parse_format(const std::string& content);
+    // Marking mode of a "min"/"max" value: "" 1, "bold"/"bf" 2, "emph"/"em" 3.
+    static uint32_t parse_minmax(const std::string& key, const std::string& value);
+  };
+
+  std::map<uint32_t, Line> rows;
+  std::map<uint32_t, Line> cols;
+  Line top;
+
+  // If `query` begins with "REFORMAT", parses the clause into this object and
+  // replaces `query` by the rest, spaces trimmed.
+  void parse_query(std::string& query);
+  // Parses the text between the clause's parentheses.
+  void parse_format(const std::string& content);
+
+  // Collects the extremes of the rows and columns that ask for marking. The
+  // result must have been read completely.
+  void prepare(const SqlQueryRef& result);
+  // The text to write for cell (row, col) whose database text is `text`.
+  // Raises "Error, currently only digits=3 is implemented." for a numeric
+  // cell with any other digits setting.
+  std::string format(int row, int col, const std::string& text) const;
+
+  // Scanners over [pos, end); each moves `pos` past what it reads.
+  // A key: false when only blanks are left; empty when the next character is
+  // not an ASCII letter or digit.
+  static bool parse_keyword(Pos& pos, Pos end, std::string& key);
+  // A value with an optional "=": "(...)" with nesting, or a run of non-blanks.
+  static std::string parse_keyvalue(Pos& pos, Pos end);
+  // A value that must start with "="; false (pos after the blanks) without one.
+  static bool parse_keyvalue(Pos& pos, Pos end, std::string& value);
+  // The number list of a row or column item: up to the next "=" or "(".
+  static std::string parse_keyargument(Pos& pos, Pos end);
+  // The numbers of a list such as "0-2, 5".
+  static std::set<uint32_t> parse_numbers(const std::string& list);
+
+  // Whether `text` is numeric (see above); sets `value` when it is.
+  static bool read_numeric(const std::string& text, double& value);
+};
+
+#endif  // ZARQUEL_REFORMAT_REFORMAT_H_

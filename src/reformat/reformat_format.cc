@@ -1,0 +1,157 @@
+// Formatting of result cells by a parsed REFORMAT clause: the extremes of
+// marked rows and columns, rounding, decimals, width, digit groups, marking.
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+#include "reformat/comma_grouping.h"
+#include "reformat/reformat.h"
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Moves i past a run of digits; returns how many there were.
+size_t skip_digits(const std::string& s, size_t& i) {
+  const size_t start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i - start;
+}
+
+// v rounded to n decimals, halves away from zero. Where v has no digits
+// beyond the n-th decimal that a double could tell apart, it is returned as
+// it is, so no choice of n can turn it into an infinity or NaN.
+double round_decimals(double v, int n) {
+  const double scale = std::pow(10.0, n);
+  if (scale == 0) return std::copysign(0.0, v);  // Rounds to a power of ten beyond any double.
+  const double scaled = v * scale;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return v;  // 2^52
+  return std::round(scaled) / scale;
+}
+
+// Keeps the running extremes of `line` up to date with the value v of `text`.
+void collect(Reformat::Line& line, double v, const std::string& text) {
+  // An empty text means "nothing collected yet" (cell texts are never empty
+  // here), so even the largest double can become the minimum.
+  if (line.min_text.empty() || line.min_value > v) {
+    line.min_value = v;
+    line.min_text = text;
+  }
+  if (line.max_text.empty() || v > line.max_value) {
+    line.max_value = v;
+    line.max_text = text;
+  }
+}
+
+const char* marker(uint32_t mode) { return mode == 2 ? "\\bf " : mode == 3 ? "\\em " : ""; }
+
+}  // namespace
+
+bool Reformat::read_numeric(const std::string& text, double& value) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = skip_digits(text, i);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits += skip_digits(text, i);
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (skip_digits(text, i) == 0) return false;
+  }
+  if (i != text.size()) return false;
+
+  std::istringstream in(text.substr(start));
+  in.imbue(std::locale::classic());
+  double v = 0;
+  in >> v;
+  if (in.fail()) return false;  // Beyond the range of a double.
+  value = v;
+  return true;
+}
+
+void Reformat::prepare(const SqlQueryRef& result) {
+  result->read_complete();  // Does nothing when the caller has read it already.
+  const unsigned int num_rows = result->num_rows();
+  const unsigned int num_cols = result->num_cols();
+  for (unsigned int r = 0; r < num_rows; ++r) {
+    Line& row_line = rows[r];
+    for (unsigned int c = 0; c < num_cols; ++c) {
+      Line& col_line = cols[c];
+      if (!row_line.readdata() && !col_line.readdata() && !top.readdata()) continue;
+      const std::string text = result->text(r, c);
+      double v = 0;
+      if (text.empty() || !read_numeric(text, v)) continue;
+      collect(row_line, v, text);
+      collect(col_line, v, text);
+    }
+  }
+}
+
+std::string Reformat::format(int row, int col, const std::string& text) const {
+  double v = 0;
+  if (text.empty() || !read_numeric(text, v)) return text;
+
+  Line eff = top;
+  const auto row_line = rows.find(static_cast<uint32_t>(row));
+  if (row_line != rows.end()) eff.apply(row_line->second);
+  const auto col_line = cols.find(static_cast<uint32_t>(col));
+  if (col_line != cols.end()) eff.apply(col_line->second);
+
+  int precision = eff.precision;
+  bool as_read = false;
+  switch (eff.round) {
+    case 1:
+      v = std::floor(v);
+      if (precision < 0) precision = 0;
+      break;
+    case 2:
+      v = std::ceil(v);
+      if (precision < 0) precision = 0;
+      break;
+    case 3:
+      v = round_decimals(v, eff.round_digits);
+      if (precision < 0) precision = std::max(eff.round_digits, 0);
+      break;
+    default:
+      as_read = precision < 0 && eff.width < 0 && eff.digits < 0 && eff.group.empty();
+  }
+
+  std::string written = text;
+  if (!as_read) {
+    std::ostringstream out;
+    out.imbue(std::locale(std::locale(), new CommaGrouping));
+    out << std::fixed;
+    if (eff.digits < 0) {
+      out.precision(precision < 0 ? 6 : precision);
+      if (eff.width >= 0) out.width(eff.width);
+    } else {
+      if (eff.digits != 3)
+        throw std::runtime_error("Error, currently only digits=3 is implemented.");
+      // A NaN fails every comparison and gets no decimals.
+      out.precision(v < 1 ? 3 : v < 10 ? 2 : v < 100 ? 1 : 0);
+    }
+    out << v;
+    written = out.str();
+  }
+
+  std::string result;
+  result.reserve(written.size());
+  for (const char c : written) {
+    if (c == ',') {
+      result += eff.group;
+    } else {
+      result += c;
+    }
+  }
+
+  if (text == eff.min_text) return marker(eff.min_mode) + result;
+  if (text == eff.max_text) return marker(eff.max_mode) + result;
+  return result;
+}

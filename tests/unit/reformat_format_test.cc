@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "reformat/reformat.h"
+#include "sql/sql_database.h"
+
+namespace {
+
+std::string format_one(const std::string& content, const std::string& text) {
+  Reformat f;
+  f.parse_format(content);
+  return f.format(0, 0, text);
+}
+
+TEST(ReformatFormat, CellTexts) {
+  struct Case {
+    std::string settings, text, result;
+  };
+  const std::vector<Case> cases = {
+      {"", "3.50", "3.50"},
+      {"precision=2", "3.14159", "3.14"},
+      {"round=2", "1234567.891", "1234567.89"},
+      {"round=2 group", "1234567.891", "1,234,567.89"},
+      {"round=2 group={,}", "1234567.891", "1{,}234{,}567.89"},
+      {"group", "1234.5", "1,234.500000"},
+      {"floor", "3.7", "3"},
+      {"ceil", "3.2", "4"},
+      {"round=floor precision=2", "3.789", "3.00"},
+      {"round=ceil", "-3.7", "-3"},
+      {"round=-2", "1234", "1200"},
+      {"round=1", "2.25", "2.3"},  // Halves away from zero...
+      {"round=1", "-2.25", "-2.3"},
+      {"precision=0", "2.5", "2"},  // ...but fixed output rounds exact halves to even.
+      {"round=1 precision=3", "2.25", "2.300"},
+      {"width=10", "3.5", "  3.500000"},
+      {"precision=1 width=6", "3.14159", "   3.1"},
+      {"width=2 precision=2", "3.14159", "3.14"},
+      // The width counts the group commas before they are replaced.
+      {"width=10 precision=1", "1234.5", "   1234.5"},
+      {"width=10 precision=1 group=.", "1234.5", "   1.234.5"},
+      {"precision=0 group", "-1234567", "-1,234,567"},
+      {"group=()", "1234.5", "1234.5"},
+      {"digits=3", "0.012345", "0.012"},
+      {"digits=3", "42.4242", "42.4"},
+      {"digits=3", "1234.56", "1235"},
+      {"digits=3", "5", "5.00"},
+      {"digits=3", "-5", "-5.000"},
+      {"digits=3 precision=5 width=20", "42.4242", "42.4"},
+      {"digits=3 group", "123456", "123,456"},
+      // Numeric texts: leading blanks, sign, exponent.
+      {"precision=1", " 7", "7.0"},
+      {"precision=1", "\t+5", "5.0"},
+      {"precision=0", "1e3", "1000"},
+      {"precision=1", "-.5", "-0.5"},
+      {"precision=1", "5.", "5.0"},
+      {"", " 7", " 7"},
+      // Not numeric: passed through, whatever the settings.
+      {"precision=1", "n/a", "n/a"},
+      {"precision=1", "7 ", "7 "},
+      {"precision=1", "1,000", "1,000"},
+      {"precision=1", "", ""},
+      {"precision=1", "nan", "nan"},
+      {"precision=1", "inf", "inf"},
+      {"precision=1", "-", "-"},
+      {"precision=1", ".", "."},
+      {"precision=1", "1e", "1e"},
+      {"precision=1", "0x10", "0x10"},
+      {"precision=1", "1e999", "1e999"},
+      {"digits=4", "-1e999", "-1e999"},
+      {"precision=1", "1e-999", "0.0"},
+      // Extreme but accepted settings give bounded, finite results.
+      {"round=-1000", "5", "0"},
+      {"round=-400", "-5", "-0"},
+      {"round=400 precision=1", "1.25", "1.2"},
+      {"round=20 precision=2", "1e20", "100000000000000000000.00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(format_one(c.settings, c.text), c.result) << c.settings << " on '" << c.text << "'";
+}
+
+TEST(ReformatFormat, LargestSettingsStayBounded) {
+  EXPECT_EQ(format_one("width=1000", "1").size(), 1000u);
+  EXPECT_EQ(format_one("round=1000", "2.5").size(), 1002u);
+  EXPECT_EQ(format_one("precision=1000", "1e308").size(), 309u + 1 + 1000);
+}
+
+TEST(ReformatFormat, OnlyThreeDigitsAreImplemented) {
+  for (const std::string settings : {"digits=4", "digits=0", "cols 0=(digits=2)"}) {
+    try {
+      format_one(settings, "1.5");
+      ADD_FAILURE() << settings << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Error, currently only digits=3 is implemented.") << settings;
+    }
+    EXPECT_EQ(format_one(settings, "abc"), "abc");
+  }
+}
+
+TEST(ReformatFormat, ColumnOverridesRowOverridesTop) {
+  Reformat f;
+  f.parse_format("precision=3 width=8 rows 1=(precision=1) cols 2=(precision=0 width=3)");
+  EXPECT_EQ(f.format(0, 0, "1.5"), "   1.500");
+  EXPECT_EQ(f.format(1, 0, "1.5"), "     1.5");
+  EXPECT_EQ(f.format(1, 2, "1.5"), "  2");
+  EXPECT_EQ(f.format(0, 2, "1.5"), "  2");
+}
+
+class ReformatMarking : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(g_db_connect("sqlite"));
+    testing::internal::GetCapturedStderr();
+  }
+  void TearDown() override { g_db_free(); }
+
+  // Parses `clause`, runs `sql`, and writes every formatted cell, "|" between
+  // columns and ";" between rows.
+  static std::string grid(const std::string& clause, const std::string& sql) {
+    Reformat f;
+    f.parse_format(clause);
+    const SqlQueryRef q = g_db->query(sql);
+    q->read_complete();
+    f.prepare(q);
+    std::string out;
+    for (unsigned int r = 0; r < q->num_rows(); ++r) {
+      if (r > 0) out += ";";
+      for (unsigned int c = 0; c < q->num_cols(); ++c) {
+        if (c > 0) out += "|";
+        out += f.format(static_cast<int>(r), static_cast<int>(c), q->text(r, c));
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(ReformatMarking, ExtremesOfRowsAndColumns) {
+  struct Case {
+    std::string clause, sql, result;
+  };
+  const std::vector<Case> cases = {
+      {"rows 0=(max=bold min=emph)", "SELECT '1.5', '2.26', '0.5'", "1.5|\\bf 2.26|\\em 0.5"},
+      {"rows 0=(max=bold)", "SELECT '-3', '-1'", "-3|\\bf -1"},
+      // All equal: every cell is the minimum, so only the minimum marking shows;
+      // without one, every cell is the (tied) maximum.
+      {"rows 0=(max=bold min=emph)", "SELECT '2', '2'", "\\em 2|\\em 2"},
+      {"rows 0=(max=bold)", "SELECT '2', '2'", "\\bf 2|\\bf 2"},
+      {"rows 0=(max=bold min=())", "SELECT '2', '2'", "2|2"},
+      // Marking compares texts: 1.0 is as large as 1 but only "1" came first.
+      {"rows 0=(max=bold)", "SELECT '1', '1.0', '0'", "\\bf 1|1.0|0"},
+      {"cols 0=(min=bold max=emph)", "SELECT '3'", "\\bf 3"},
+      {"cols 0=(max=bf) cols 1=(min=em)",
+       "SELECT * FROM (VALUES ('1', '4'), ('3', '2'), ('2', '2'))", "1|4;\\bf 3|\\em 2;2|\\em 2"},
+      // The column's minimum text replaces the row's for that column.
+      {"rows 0=(min=bold) cols 1=(min=emph)", "SELECT * FROM (VALUES ('5', '3'), ('1', '2'))",
+       "5|3;1|\\em 2"},
+      // An empty column value switches a row's marking off in that column.
+      {"rows 0=(max=bold) cols 1=(max=())", "SELECT '1', '9', '5'", "1|9|5"},
+      {"rows 0=(max=bold) cols 2=(max=())", "SELECT '1', '9', '5'", "1|\\bf 9|5"},
+      // Texts that are not numbers take no part and are never marked.
+      {"cols 0=(max=bold min=emph)",
+       "SELECT * FROM (VALUES ('n/a'), ('7'), ('7 '), (NULL), ('1e999'), ('-2'))",
+       "n/a;\\bf 7;7 ;;1e999;\\em -2"},
+      // The marker stands in front of the filling spaces.
+      {"precision=1 width=5 cols 0=(max=bold)", "SELECT * FROM (VALUES ('1.25'), ('10'))",
+       "  1.2;\\bf  10.0"},
+      // The largest double can still be a minimum.
+      {"cols 0=(min=bold)", "SELECT '1.7976931348623157e308'", "\\bf 1.7976931348623157e308"},
+      // Top-level min and max mark nothing.
+      {"max=bold min=emph", "SELECT * FROM (VALUES ('1', '2'), ('3', '4'))", "1|2;3|4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grid(c.clause, c.sql), c.result) << c.clause;
+}
+
+TEST_F(ReformatMarking, EmptyResultAndUnmarkedRowsRaiseNothing) {
+  EXPECT_EQ(grid("digits=4 rows 0=(max=bold)", "SELECT 1 WHERE 0"), "");
+  EXPECT_EQ(grid("digits=4 cols 0=(max=bold)", "SELECT 'a' UNION ALL SELECT NULL"), "a;");
+}
+
+}  // namespace
