@@ -1,0 +1,220 @@
+// The ordered counting tree and the byte-range text algorithms behind the SQL functions, tested
+// directly. Texts are copied into buffers of exactly their size, so a sanitizer build catches
+// any read past the end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sqlite-functions/ordered_tree.h"
+#include "sqlite-functions/text_ranges.h"
+
+namespace {
+
+// A heap copy of `text` without a terminating zero.
+class ExactBuffer {
+ public:
+  explicit ExactBuffer(const std::string& text) : bytes_(new unsigned char[text.size()]) {
+    std::memcpy(bytes_.get(), text.data(), text.size());
+    end_ = bytes_.get() + text.size();
+  }
+  const unsigned char* begin() const { return bytes_.get(); }
+  const unsigned char* end() const { return end_; }
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  const unsigned char* end_;
+};
+
+typedef std::vector<std::pair<int64_t, int64_t>> Counts;
+
+Counts Contents(const map& m) {
+  Counts contents;
+  map_iterate(
+      &m,
+      [](const void* cell, int64_t count, void* arg) {
+        int64_t value;
+        std::memcpy(&value, cell, sizeof value);
+        static_cast<Counts*>(arg)->emplace_back(value, count);
+      },
+      &contents);
+  return contents;
+}
+
+// Checks the order and balance of every subtree; returns its height.
+int CheckedHeight(const node* n, map_cmp cmp) {
+  if (n == nullptr) return 0;
+  if (n->left != nullptr) {
+    EXPECT_LT(cmp(n->left->data, n->data), 0);
+  }
+  if (n->right != nullptr) {
+    EXPECT_GT(cmp(n->right->data, n->data), 0);
+  }
+  const int left = CheckedHeight(n->left, cmp);
+  const int right = CheckedHeight(n->right, cmp);
+  EXPECT_LE(std::abs(left - right), 1);
+  EXPECT_EQ(n->height, 1 + std::max(left, right));
+  return n->height;
+}
+
+TEST(OrderedTree, StaysBalancedAndOrderedForAnyInputOrder) {
+  const int64_t n = 100000;
+  std::vector<int64_t> ascending(n);
+  for (int64_t i = 0; i < n; ++i) ascending[i] = i - n / 2;
+  std::vector<int64_t> descending(ascending.rbegin(), ascending.rend());
+  std::vector<int64_t> shuffled_with_duplicates;
+  std::mt19937_64 random(7);
+  for (int64_t i = 0; i < n; ++i) shuffled_with_duplicates.push_back(random() % 5000);
+  for (const auto* values : {&ascending, &descending, &shuffled_with_duplicates}) {
+    map m = map_make(int_cmp);
+    std::map<int64_t, int64_t> expected;
+    for (const int64_t v : *values) {
+      ASSERT_EQ(map_insert(&m, &v), 0);
+      ++expected[v];
+    }
+    const int height = CheckedHeight(m.root, int_cmp);
+    EXPECT_LE(height, 1.45 * std::log2(static_cast<double>(expected.size()) + 2));
+    EXPECT_EQ(Contents(m), Counts(expected.begin(), expected.end()));
+    map_destroy(&m);
+    EXPECT_EQ(m.root, nullptr);
+  }
+}
+
+TEST(OrderedTree, AddCountsOccurrences) {
+  map m = map_make(int_cmp);
+  const int64_t a = 5;
+  const int64_t b = -3;
+  ASSERT_EQ(map_add(&m, &a, 3), 0);
+  ASSERT_EQ(map_insert(&m, &b), 0);
+  ASSERT_EQ(map_add(&m, &a, 2), 0);
+  EXPECT_EQ(Contents(m), (Counts{{-3, 1}, {5, 5}}));
+  map_destroy(&m);
+}
+
+TEST(OrderedTree, Comparisons) {
+  const int64_t small = std::numeric_limits<int64_t>::min();
+  const int64_t large = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(int_cmp(&small, &large), -1);  // no overflow at the extremes
+  EXPECT_EQ(int_cmp(&large, &small), 1);
+  EXPECT_EQ(int_cmp(&large, &large), 0);
+  const double one = 1.0;
+  const double two = 2.0;
+  const double nan = std::nan("");
+  const double minus_zero = -0.0;
+  const double zero = 0.0;
+  EXPECT_EQ(double_cmp(&one, &two), -1);
+  EXPECT_EQ(double_cmp(&two, &one), 1);
+  EXPECT_EQ(double_cmp(&minus_zero, &zero), 0);
+  EXPECT_EQ(double_cmp(&nan, &one), 1);
+  EXPECT_EQ(double_cmp(&one, &nan), 1);
+}
+
+TEST(OrderedTree, PrintElem) {
+  const int64_t value = 42;
+  testing::internal::CaptureStdout();
+  print_elem(&value, 3, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "42 => 3\n");
+}
+
+TEST(TextRanges, DecodesCodePoints) {
+  const std::vector<std::pair<std::string, uint32_t>> cases = {
+      {"A", 0x41},
+      {"\xC3\xA9", 0xE9},
+      {"\xE2\x82\xAC", 0x20AC},
+      {"\xF0\x9F\x98\x80", 0x1F600},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+      {"\xC0\x80", kReplacementCharacter},          // overlong
+      {"\xE0\x80\xAF", kReplacementCharacter},      // overlong
+      {"\xF0\x80\x80\x80", kReplacementCharacter},  // overlong
+      {"\xED\xA0\x80", kReplacementCharacter},      // surrogate
+      {"\xEF\xBF\xBE", kReplacementCharacter},
+      {"\xEF\xBF\xBF", kReplacementCharacter},
+      {"\x80", kReplacementCharacter},  // continuation byte in lead position
+      {"\xF8\x88\x80\x80\x80", kReplacementCharacter},
+      {"\xFF", kReplacementCharacter},
+      {"\xE2\x82", kReplacementCharacter},  // truncated
+      {"\xC3", kReplacementCharacter},
+  };
+  for (const auto& [text, code] : cases) {
+    const ExactBuffer buffer(text);
+    const unsigned char* end = utf8_next(buffer.begin(), buffer.end());
+    EXPECT_EQ(end, buffer.end()) << text;
+    EXPECT_EQ(utf8_decode(buffer.begin(), end), code) << text;
+  }
+}
+
+TEST(TextRanges, CountsAndSkipsCharacters) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {"", 0},
+      {"abc", 3},
+      {"h\xC3\xA9llo", 5},
+      {"\xF0\x9F\x98\x80!", 2},
+      {"\x80\x80"
+       "a",
+       2},  // stray continuation bytes form one character
+      {"a\xC3", 2},
+      {"abc\xF0\x9F", 4},
+      {"\xE2\x82", 1},
+  };
+  for (const auto& [text, count] : cases) {
+    const ExactBuffer buffer(text);
+    EXPECT_EQ(utf8_count(buffer.begin(), buffer.end()), count) << text;
+    EXPECT_EQ(utf8_skip(buffer.begin(), buffer.end(), count + 5), buffer.end()) << text;
+    EXPECT_EQ(utf8_skip(buffer.begin(), buffer.end(), -1), buffer.begin()) << text;
+  }
+}
+
+TEST(TextRanges, MalformedTextStaysInBounds) {
+  const std::vector<std::string> texts = {"\xF0", "ab\xE2\x82", "\x80\xBF", "\xC3\xC3", "x\xFF"};
+  for (const std::string& text : texts) {
+    const ExactBuffer buffer(text);
+    std::vector<unsigned char> out(text.size() + 1, 0);
+    text_reverse(buffer.begin(), buffer.end(), out.data());
+    EXPECT_EQ(out.back(), 0) << text;  // wrote exactly the text's size
+    text_proper(buffer.begin(), buffer.end(), out.data());
+    EXPECT_EQ(text_charindex(buffer.begin(), buffer.end(), buffer.begin(), buffer.end(), 1), 1)
+        << text;
+    EXPECT_EQ(text_filter_size(buffer.begin(), buffer.end(), buffer.begin(), buffer.end()),
+              text.size())
+        << text;
+    char code[5];
+    sound_code(buffer.begin(), buffer.end(), code);
+    EXPECT_EQ(std::strlen(code), 4u) << text;
+  }
+}
+
+TEST(TextRanges, FilterCopiesTheBytesOfTheSet) {
+  // A truncated character decodes like U+FFFD and is replaced by the set's bytes for it.
+  const ExactBuffer s("a\xE2\x82");
+  const ExactBuffer set(
+      "\xEF\xBF\xBD"
+      "a");
+  ASSERT_EQ(text_filter_size(s.begin(), s.end(), set.begin(), set.end()), 4u);
+  unsigned char out[4];
+  EXPECT_EQ(text_filter(s.begin(), s.end(), set.begin(), set.end(), out), out + 4);
+  EXPECT_EQ(std::string(out, out + 4), "a\xEF\xBF\xBD");
+}
+
+TEST(TextRanges, SoundCodes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Robert", "R616"},  // the first letter's digit counts, repeats are kept
+      {"Rupert", "R616"}, {"Ann", "A550"},    {"Lee", "L400"}, {"Tymczak", "T352"},
+      {"  x", "X200"},    {"42 lbs", "L412"}, {"", "?000"},    {"123", "?000"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const ExactBuffer buffer(text);
+    char code[5];
+    sound_code(buffer.begin(), buffer.end(), code);
+    EXPECT_EQ(std::string(code), expected) << text;
+  }
+}
+
+}  // namespace
