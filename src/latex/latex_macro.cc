@@ -1,8 +1,47 @@
-// DEFMACRO: the first result row as \def lines.
-#include <stdexcept>
+// DEFMACRO: the first result row as \def lines, one per column, named after
+// the column: "\def\<name>{<value>}", values formatted by an optional
+// REFORMAT clause, neither names nor values escaped.
+//
+// The old block is every line from the directive down that looks like a
+// macro line (empty braces included, so a macro with an empty value is
+// replaced too); it is replaced by the new lines. A result with several rows
+// writes the first row's macros once; one without rows writes nothing and
+// removes the old block. Query and REFORMAT errors are raised before the
+// document changes.
+#include <boost/regex.hpp>
+#include <string>
 
 #include "latex/zq_latex.h"
+#include "reformat/reformat.h"
+#include "sql/sql_database.h"
 
-void ZqLatex::defmacro(size_t /*ln*/, size_t /*indent*/, const std::string& /*query*/) {
-  throw std::runtime_error("DEFMACRO: this directive is not available yet.");
+namespace {
+
+const boost::regex& macro_line() {
+  static const boost::regex re("[[:blank:]]*\\\\def\\\\[^{]+\\{[^}]*\\}.*");
+  return re;
+}
+
+}  // namespace
+
+void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
+  Reformat reformat;
+  std::string sql = query;
+  reformat.parse_query(sql);
+  const SqlQueryRef result = g_db->query(sql);
+  result->read_complete();
+  reformat.prepare(result);
+
+  std::string text;
+  if (result->num_rows() > 0) {
+    for (unsigned int c = 0; c < result->num_cols(); ++c) {
+      if (c > 0) text += '\n';
+      text += "\\def\\" + shorten_number(result->col_name(c)) + "{" +
+              reformat.format(0, static_cast<int>(c), result->text(0, c)) + "}";
+    }
+  }
+
+  size_t end = ln;
+  while (end < lines.size() && boost::regex_match(lines[end], macro_line())) ++end;
+  lines.replace(ln, end, indent, text, "DEFMACRO");
 }

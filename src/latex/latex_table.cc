@@ -1,14 +1,118 @@
 // TEXTTABLE, TABULAR and TABTABLE: query results as LaTeX table rows.
-#include <stdexcept>
+//
+// Each writes its rows followed by an end marker comment "% END <keyword>
+// <query>" (at most 80 bytes, cut to 77 and "..." at a character boundary).
+// On the next run the first comment line below the directive is looked at:
+// when it is the directive's end marker, everything from the directive down
+// to the marker is replaced; otherwise the new block is inserted and older
+// lines stay. TABULAR keeps what the author wrote after a row's "\\" (such as
+// "\hline") on the row of the same position. Cells are neither escaped nor
+// shortened. Query and REFORMAT errors are raised before the document changes.
+#include <boost/regex.hpp>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "latex/zq_latex.h"
+#include "reformat/reformat.h"
+#include "sql/sql_database.h"
 
-void ZqLatex::texttable(size_t /*ln*/, size_t /*indent*/, const std::string& /*query*/) {
-  throw std::runtime_error("TEXTTABLE: this directive is not available yet.");
+namespace {
+
+// The pattern `pattern`, compiled once for the life of the process.
+const boost::regex& compiled(const std::string& pattern) {
+  static std::map<std::string, boost::regex> cache;
+  auto it = cache.find(pattern);
+  if (it == cache.end()) it = cache.emplace(pattern, boost::regex(pattern)).first;
+  return it->second;
 }
 
-void ZqLatex::tabular(size_t /*ln*/, size_t /*indent*/, const std::string& /*query*/,
-                      const std::string& keyword, const std::string& /*separator*/,
-                      const std::string& /*row_end*/, const std::string& /*tail_pattern*/) {
-  throw std::runtime_error(keyword + ": this directive is not available yet.");
+// "% END <keyword> <query>", cut to 80 bytes without splitting a UTF-8
+// character.
+std::string end_marker(const std::string& keyword, const std::string& query) {
+  std::string marker = "% END " + keyword + " " + query;
+  if (marker.size() <= 80) return marker;
+  size_t cut = 77;
+  while (cut > 0 && (static_cast<unsigned char>(marker[cut]) & 0xC0) == 0x80) --cut;
+  return marker.substr(0, cut) + "...";
+}
+
+// Index of the first line from `ln` whose first non-blank character is '%',
+// or lines.size().
+size_t first_comment(const TextLines& lines, size_t ln) {
+  for (; ln < lines.size(); ++ln) {
+    const size_t at = lines[ln].find_first_not_of(" \t");
+    if (at != std::string::npos && lines[ln][at] == '%') return ln;
+  }
+  return ln;
+}
+
+std::string trim_spaces(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
+  const std::string table = g_db->query(query)->format_texttable();
+  const std::string text = table + end_marker("TEXTTABLE", query) + "\n";
+
+  const size_t k = first_comment(lines, ln);
+  bool old_block = false;
+  if (k < lines.size()) {
+    const std::string& line = lines[k];
+    const std::string after = trim_spaces(line.substr(line.find('%') + 1));
+    old_block = after.compare(0, 13, "END TEXTTABLE") == 0;
+  }
+  lines.replace(ln, old_block ? k + 1 : ln, indent, text, "TEXTTABLE");
+}
+
+void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query,
+                      const std::string& keyword, const std::string& separator,
+                      const std::string& row_end, const std::string& tail_pattern) {
+  Reformat reformat;
+  std::string sql = query;
+  reformat.parse_query(sql);
+  const SqlQueryRef result = g_db->query(sql);
+  result->read_complete();
+  reformat.prepare(result);
+
+  const unsigned int num_rows = result->num_rows();
+  const unsigned int num_cols = result->num_cols();
+  std::vector<std::vector<std::string>> cells(num_rows, std::vector<std::string>(num_cols));
+  std::vector<size_t> widths(num_cols, 0);
+  for (unsigned int r = 0; r < num_rows; ++r) {
+    for (unsigned int c = 0; c < num_cols; ++c) {
+      cells[r][c] = reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c));
+      widths[c] = std::max(widths[c], cells[r][c].size());
+    }
+  }
+
+  std::vector<std::string> block;
+  block.reserve(num_rows + 1);
+  for (unsigned int r = 0; r < num_rows; ++r) {
+    std::string row;
+    for (unsigned int c = 0; c < num_cols; ++c) {
+      if (c > 0) row += separator;
+      row += std::string(widths[c] - cells[r][c].size(), ' ') + cells[r][c];
+    }
+    block.push_back(row + row_end);
+  }
+
+  const size_t k = first_comment(lines, ln);
+  const bool old_block =
+      k < lines.size() &&
+      boost::regex_match(lines[k], compiled("[[:blank:]]*% END " + keyword + " .*"));
+  if (old_block) {
+    const boost::regex& tail = compiled(tail_pattern);
+    boost::smatch m;
+    for (size_t p = ln; p < k && p - ln < block.size(); ++p) {
+      if (!boost::regex_match(lines[p], m, tail)) break;
+      block[p - ln] += m.str(1);
+    }
+  }
+  block.push_back(end_marker(keyword, sql));
+  lines.replace(ln, old_block ? k + 1 : ln, indent, block, keyword);
 }
