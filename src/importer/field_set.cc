@@ -65,12 +65,13 @@ const char* FieldSet::sqlname(fieldtype t) {
 
 void FieldSet::add_field(const std::string& name, const std::string& value) {
   const fieldtype t = detect(value);
-  for (Entry& entry : entries_) {
-    if (entry.first != name) continue;
-    if (t < entry.second) entry.second = t;
+  const auto found = index_.emplace(name, entries_.size());
+  if (found.second) {
+    entries_.emplace_back(name, t);
     return;
   }
-  entries_.emplace_back(name, t);
+  fieldtype& type = entries_[found.first->second].second;
+  if (t < type) type = t;
 }
 
 std::string FieldSet::make_create_table(const std::string& tablename, bool temporary) const {

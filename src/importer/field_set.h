@@ -7,6 +7,7 @@
 #define ZARQUEL_IMPORTER_FIELD_SET_H_
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ class FieldSet {
 
  private:
   std::vector<Entry> entries_;
+  // Position of each name in entries_, so that lines with very many fields
+  // cost linear time.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 #endif  // ZARQUEL_IMPORTER_FIELD_SET_H_

@@ -22,24 +22,28 @@ std::pair<std::string, std::string> split_keyvalue(const std::string& field) {
   return {field.substr(0, eq), field.substr(eq + 1)};
 }
 
-std::string unique_key(const std::string& key, std::set<std::string>& used) {
-  if (used.insert(key).second) return key;
-  for (unsigned long n = 1;; ++n) {
+std::string UniqueKeys::unique_key(const std::string& key) {
+  if (used_.insert(key).second) return key;
+  unsigned long& n = next_suffix_.emplace(key, 1).first->second;
+  for (;; ++n) {
     std::string candidate = key + std::to_string(n);
-    if (used.insert(candidate).second) return candidate;
+    if (used_.insert(candidate).second) {
+      ++n;
+      return candidate;
+    }
   }
 }
 
 std::vector<std::pair<std::string, std::string>> name_fields(const std::string& line) {
   const char separator = line.find('\t') != std::string::npos ? '\t' : ' ';
   std::vector<std::pair<std::string, std::string>> fields;
-  std::set<std::string> used;
+  UniqueKeys used;
   size_t pos = result_prefix(line);
   while ((pos = line.find_first_not_of(separator, pos)) != std::string::npos) {
     size_t end = line.find(separator, pos);
     if (end == std::string::npos) end = line.size();
     std::pair<std::string, std::string> kv = split_keyvalue(line.substr(pos, end - pos));
-    fields.emplace_back(unique_key(kv.first, used), std::move(kv.second));
+    fields.emplace_back(used.unique_key(kv.first), std::move(kv.second));
     pos = end;
   }
   return fields;

@@ -10,8 +10,9 @@
 #ifndef ZARQUEL_IMPORTER_RESULT_LINE_H_
 #define ZARQUEL_IMPORTER_RESULT_LINE_H_
 
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,9 +24,19 @@ size_t result_prefix(const std::string& line);
 // field is the key and the value is "1".
 std::pair<std::string, std::string> split_keyvalue(const std::string& field);
 
-// Returns `key` when `used` lacks it, else the first of key1, key2, ... that
-// `used` lacks; the returned name is added to `used`.
-std::string unique_key(const std::string& key, std::set<std::string>& used);
+// The names given to the fields of one line so far.
+class UniqueKeys {
+ public:
+  // Returns `key` when no field has that name yet, else the first of key1,
+  // key2, ... that is still free; the returned name is taken from then on.
+  std::string unique_key(const std::string& key);
+
+ private:
+  std::unordered_set<std::string> used_;
+  // For each repeated key, the suffix below which every candidate is taken,
+  // so that many repeats of one key cost linear time.
+  std::unordered_map<std::string, unsigned long> next_suffix_;
+};
 
 // The fields of `line` as (unique name, value) pairs in line order, after the
 // marker when there is one. Empty for a line without fields.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,13 +30,18 @@ TEST(SplitKeyValue, SplitsAtTheFirstEqualsSign) {
 }
 
 TEST(UniqueKey, NumbersRepeatsWithTheFirstFreeSuffix) {
-  std::set<std::string> used;
-  EXPECT_EQ(unique_key("a", used), "a");
-  EXPECT_EQ(unique_key("a1", used), "a1");
-  EXPECT_EQ(unique_key("a", used), "a2");
-  EXPECT_EQ(unique_key("a", used), "a3");
-  EXPECT_EQ(unique_key("b", used), "b");
-  EXPECT_EQ(used, (std::set<std::string>{"a", "a1", "a2", "a3", "b"}));
+  UniqueKeys used;
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"a", "a"},  {"a1", "a1"}, {"a", "a2"}, {"a", "a3"}, {"a3", "a31"}, {"a4", "a4"},
+      {"a", "a5"}, {"b", "b"},   {"", ""},    {"", "1"},   {"1", "11"},   {"", "2"},
+  };
+  for (const auto& [key, name] : steps) EXPECT_EQ(used.unique_key(key), name) << key;
+}
+
+TEST(UniqueKey, ManyRepeatsOfOneKey) {
+  UniqueKeys used;
+  EXPECT_EQ(used.unique_key("k"), "k");
+  for (int n = 1; n <= 100000; ++n) ASSERT_EQ(used.unique_key("k"), "k" + std::to_string(n));
 }
 
 TEST(NameFields, SplitsLinesIntoNamedFields) {
