@@ -27,10 +27,7 @@ const boost::regex& macro_line() {
 void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
   Reformat reformat;
   std::string sql = query;
-  reformat.parse_query(sql);
-  const SqlQueryRef result = g_db->query(sql);
-  result->read_complete();
-  reformat.prepare(result);
+  const SqlQueryRef result = reformat.run(sql);
 
   std::string text;
   if (result->num_rows() > 0) {

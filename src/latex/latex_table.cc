@@ -8,6 +8,7 @@
 // lines stay. TABULAR keeps what the author wrote after a row's "\\" (such as
 // "\hline") on the row of the same position. Cells are neither escaped nor
 // shortened. Query and REFORMAT errors are raised before the document changes.
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <map>
 #include <string>
@@ -47,12 +48,6 @@ size_t first_comment(const TextLines& lines, size_t ln) {
   return ln;
 }
 
-std::string trim_spaces(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
@@ -63,8 +58,8 @@ void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
   bool old_block = false;
   if (k < lines.size()) {
     const std::string& line = lines[k];
-    const std::string after = trim_spaces(line.substr(line.find('%') + 1));
-    old_block = after.compare(0, 13, "END TEXTTABLE") == 0;
+    const size_t text = line.find_first_not_of(' ', line.find('%') + 1);
+    old_block = text != std::string::npos && line.compare(text, 13, "END TEXTTABLE") == 0;
   }
   lines.replace(ln, old_block ? k + 1 : ln, indent, text, "TEXTTABLE");
 }
@@ -74,10 +69,7 @@ void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query,
                       const std::string& row_end, const std::string& tail_pattern) {
   Reformat reformat;
   std::string sql = query;
-  reformat.parse_query(sql);
-  const SqlQueryRef result = g_db->query(sql);
-  result->read_complete();
-  reformat.prepare(result);
+  const SqlQueryRef result = reformat.run(sql);
 
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();

@@ -7,10 +7,7 @@
 //
 //   Reformat fmt;
 //   std::string sql = query;
-//   fmt.parse_query(sql);            // may raise; nothing has run yet
-//   SqlQueryRef r = g_db->query(sql);
-//   r->read_complete();
-//   fmt.prepare(r);
+//   SqlQueryRef r = fmt.run(sql);    // parse_query, g_db->query, prepare
 //   ... fmt.format(row, col, r->text(row, col)) ...
 //
 // The clause: REFORMAT(<items>), items separated by blanks. An item is a key
@@ -103,6 +100,11 @@ class Reformat {
   void parse_query(std::string& query);
   // Parses the text between the clause's parentheses.
   void parse_format(const std::string& content);
+
+  // Cuts the clause from `query` (parse_query), runs the rest on g_db, reads
+  // the result completely and prepares it. Clause errors are raised before
+  // the query runs; `query` is left without the clause.
+  SqlQueryRef run(std::string& query);
 
   // Collects the extremes of the rows and columns that ask for marking. The
   // result must have been read completely.

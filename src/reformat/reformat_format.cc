@@ -76,6 +76,13 @@ bool Reformat::read_numeric(const std::string& text, double& value) {
   return true;
 }
 
+SqlQueryRef Reformat::run(std::string& query) {
+  parse_query(query);
+  SqlQueryRef result = g_db->query(query);
+  prepare(result);
+  return result;
+}
+
 void Reformat::prepare(const SqlQueryRef& result) {
   result->read_complete();  // Does nothing when the caller has read it already.
   const unsigned int num_rows = result->num_rows();
