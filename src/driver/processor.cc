@@ -191,6 +191,8 @@ int processor_main(int argc, char** argv) {
     out = file_stream.get();
   }
 
+  // Set when a document was skipped: the run goes on and ends with status 1.
+  bool skipped = false;
   const std::vector<std::string>& files = args.files();
   if (files.empty()) {
     std::cerr << "Reading text from stdin ..." << std::endl;
@@ -209,7 +211,14 @@ int processor_main(int argc, char** argv) {
       if (error == 0 && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
       if (error != 0)
         throw std::runtime_error("Error reading " + name + ": " + std::strerror(error));
-      const TextLines lines = process_document(name, in);
+      TextLines lines;
+      try {
+        lines = process_document(name, in);
+      } catch (const DocumentSkipped& e) {
+        std::cerr << e.what() << std::endl;
+        skipped = true;
+        continue;
+      }
       in.close();
       if (out != nullptr) {
         lines.write_stream(*out);
@@ -228,5 +237,5 @@ int processor_main(int argc, char** argv) {
     if (file_stream->fail()) write_failed(out_name);
   }
   g_db_free();
-  return 0;
+  return skipped ? 1 : 0;
 }

@@ -1,12 +1,91 @@
-// The gnuplot processor: runs the directives in '#' comments of a script.
+// The gnuplot processor: runs the directives written in '#' comments of a
+// script, writes the rows to be plotted into the script's companion data file
+// and rewrites the `plot` commands below the directives to draw them.
+//
+// A directive is a comment block whose text begins with an upper-case keyword
+// (letters, '-' and '_'); the character after the keyword is dropped and the
+// rest is the argument. Directives: SQL, IMPORT-DATA, CONNECT, PLOT,
+// MULTIPLOT and MACRO.
+//
+// Failures:
+// - the companion data file cannot be created: DocumentSkipped is raised
+//   before anything else happens; the script and an existing data file stay
+//   as they were, and the driver goes on with the next document;
+// - a CONNECT or IMPORT-DATA directive that fails: the process exits with
+//   status 1 (the called operations have reported why);
+// - every other error (a failing statement, a malformed MULTIPLOT, check-mode
+//   differences) leaves as std::runtime_error with the complete message.
+// The data file is written only when the whole script has been processed, in
+// one step that replaces the old file, so it never holds a partial run.
 #ifndef ZARQUEL_GNUPLOT_ZQ_GNUPLOT_H_
 #define ZARQUEL_GNUPLOT_ZQ_GNUPLOT_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "driver/text_lines.h"
+#include "gnuplot/companion_datafile.h"
 
-// Processes one gnuplot script in place; errors leave as std::runtime_error.
+// Processes one gnuplot script in place. `filename` names the script as the
+// driver has it ("stdin" for standard input); the data file lies next to it.
 void zq_gnuplot(const std::string& filename, TextLines& lines);
+
+// A document that was left unprocessed while the run goes on; what() is the
+// complete message. The run still ends with status 1.
+class DocumentSkipped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One script's processing; the whole work runs in the constructor. Does not
+// own `lines`; owns the data file being built.
+class ZqGnuplot {
+ public:
+  ZqGnuplot(const std::string& filename, TextLines& lines);
+
+  // One planned entry of a generated plot command.
+  struct Dataset {
+    uint32_t id;        // index of its data block in the data file
+    std::string title;  // empty: the entry gets no title
+  };
+
+ private:
+  // Scans the script and runs its directives. Returns 0 at the end of the
+  // lines, 1 as soon as a CONNECT or IMPORT-DATA directive has failed.
+  int process();
+
+  // Every handler gets `ln`, the first line after the directive comment, and
+  // `indent`, the column of its '#'; generated lines are indented by it.
+  void sql(size_t ln, size_t indent, const std::string& query);
+  bool connect(size_t ln, size_t indent, const std::string& spec);
+  int importdata(size_t ln, size_t indent, const std::string& text);
+  void plot(size_t ln, size_t indent, const std::string& query);
+  void multiplot(size_t ln, size_t indent, const std::string& text);
+  void macro(size_t ln, size_t indent, const std::string& query);
+
+  // Writes the plot command drawing `datasets` at line `ln`, replacing the
+  // one an earlier run wrote there and keeping the options of its entries.
+  void plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset>& datasets,
+                    const std::string& keyword);
+
+  TextLines& lines;
+  CompanionDatafile datafile;
+  // The index the next data block written to the data file will have.
+  uint32_t datafile_index = 0;
+};
+
+// The companion data file of the script `filename`: the name without the
+// ending that follows the last dot of its file-name part, then "-data.txt"
+// ("plots/speed.gp" gives "plots/speed-data.txt", "v1.2/speed" gives
+// "v1.2/speed-data.txt").
+std::string datafile_name_for(const std::string& filename);
+
+// `text` as the inside of a double-quoted gnuplot string that reads back as
+// `text`: backslash, double quote, newline and carriage return are escaped
+// ("\\", "\042", "\n", "\r"); everything else stays.
+std::string gnuplot_quote_escape(const std::string& text);
 
 #endif  // ZARQUEL_GNUPLOT_ZQ_GNUPLOT_H_

@@ -1,0 +1,53 @@
+// The companion data file of one gnuplot script.
+//
+// The data is collected in memory while the script is processed. In normal
+// mode open() makes sure beforehand that the file can be written (creating it
+// when missing) and commit() then replaces its contents in one step, so a run
+// that fails part way leaves the previous data file, or no file, never a
+// partial one. In check mode nothing is opened or written; check() compares
+// the collected data with the existing file instead.
+#ifndef ZARQUEL_GNUPLOT_COMPANION_DATAFILE_H_
+#define ZARQUEL_GNUPLOT_COMPANION_DATAFILE_H_
+
+#include <sstream>
+#include <string>
+
+class CompanionDatafile {
+ public:
+  explicit CompanionDatafile(const std::string& name);
+  // Removes a file that open() created when nothing was committed to it.
+  ~CompanionDatafile();
+
+  CompanionDatafile(const CompanionDatafile&) = delete;
+  CompanionDatafile& operator=(const CompanionDatafile&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // Opens the file for writing without changing it, creating it (empty) when
+  // it does not exist. False, with errno set, when that fails.
+  bool open();
+
+  // Where the data lines go.
+  std::ostream& stream() { return data_; }
+
+  // Replaces the file's contents with the collected data. Raises
+  // "Error writing <name>: <system error text>".
+  void commit();
+
+  // Removes the file if open() created it and commit() has not filled it.
+  void discard();
+
+  // Compares the collected data with the file. Equal: prints "Good match to
+  // expected output data file <name>". Different: prints the notice and the
+  // A/B lines and raises "Mismatch to expected output data file <name>". An
+  // unreadable file raises "Error reading <name>: <system error text>".
+  void check() const;
+
+ private:
+  std::string name_;
+  std::ostringstream data_;
+  bool created_ = false;      // open() made the file and nothing filled it yet
+  std::string created_path_;  // that file, symbolic links resolved
+};
+
+#endif  // ZARQUEL_GNUPLOT_COMPANION_DATAFILE_H_
