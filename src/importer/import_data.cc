@@ -1,5 +1,7 @@
 #include "importer/import_data.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -177,8 +179,12 @@ void ImportData::import_inputs(const std::vector<std::string>& inputs) {
       count = 0;
       errno = 0;
       std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        const std::string message = "Error reading " + file + ": " + std::strerror(errno);
+      int error = in ? 0 : errno;
+      // A directory opens but reads as nothing: report it rather than count 0 rows.
+      struct stat st;
+      if (error == 0 && ::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+      if (error != 0) {
+        const std::string message = "Error reading " + file + ": " + std::strerror(error);
         if (!empty_okay) throw std::runtime_error(message);
         std::cerr << message << std::endl;
         continue;

@@ -1,6 +1,7 @@
 #include "importer/import_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -242,6 +243,16 @@ TEST_F(Import, MissingFilesAndPatterns) {
   EXPECT_EQ(err_,
             "Error reading nope.txt: No such file or directory\n"
             "Cached 1 rows of data from a.txt\n"
+            "Imported in total 1 rows of data containing 1 fields each.\n");
+
+  // A directory is no input, also when a pattern matches it.
+  ASSERT_EQ(mkdir("sub.txt", 0755), 0);
+  EXPECT_EQ(run(false, {"d", "sub.txt"}), -1);
+  EXPECT_EQ(error_, "Error reading sub.txt: Is a directory");
+  ASSERT_EQ(run(false, {"-E", "d", "*.txt"}), 0) << error_;
+  EXPECT_EQ(err_,
+            "Cached 1 rows of data from a.txt\n"
+            "Error reading sub.txt: Is a directory\n"
             "Imported in total 1 rows of data containing 1 fields each.\n");
 
   // A pattern without matches fails before anything is read, -E or not.
