@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -453,7 +452,12 @@ TEST(SqlFunctionsConnection, EverySQLiteDatabaseConnectionHasTheFunctions) {
 
 // The expression text as an extended regular expression.
 std::string Escaped(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  std::string escaped;
+  for (const char c : text) {
+    if (std::strchr(".^$|()[]{}*+?\\", c) != nullptr) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
 }
 
 typedef void (*Callback)(sqlite3_context*, int, sqlite3_value**);
