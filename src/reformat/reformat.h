@@ -110,6 +110,8 @@ class Reformat {
   // result must have been read completely.
   void prepare(const SqlQueryRef& result);
   // The text to write for cell (row, col) whose database text is `text`.
+  // Marking compares texts: every cell whose text equals the extreme's text
+  // is marked (ties included), and the minimum wins when a cell is both.
   // Raises "Error, currently only digits=3 is implemented." for a numeric
   // cell with any other digits setting.
   std::string format(int row, int col, const std::string& text) const;
