@@ -7,8 +7,37 @@
 
 #include "sqlite-functions/extension_functions.h"
 
+namespace {
+
+// Idle statements kept per connection at most.
+constexpr size_t kMaxIdleStatements = 16;
+
+}  // namespace
+
 SQLiteDatabase::~SQLiteDatabase() {
+  drop_statements();
   if (db_ != nullptr) sqlite3_close(db_);
+}
+
+sqlite3_stmt* SQLiteDatabase::take_statement(const std::string& sql) {
+  const auto it = idle_statements_.find(sql);
+  if (it == idle_statements_.end()) return nullptr;
+  sqlite3_stmt* const stmt = it->second;
+  idle_statements_.erase(it);
+  return stmt;
+}
+
+void SQLiteDatabase::keep_statement(const std::string& sql, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (idle_statements_.size() < kMaxIdleStatements && idle_statements_.emplace(sql, stmt).second)
+    return;
+  sqlite3_finalize(stmt);
+}
+
+void SQLiteDatabase::drop_statements() {
+  for (const auto& [sql, stmt] : idle_statements_) sqlite3_finalize(stmt);
+  idle_statements_.clear();
 }
 
 bool SQLiteDatabase::initialize(const std::string& param) {
@@ -37,6 +66,7 @@ std::string SQLiteDatabase::quote_field(const std::string& name) const {
 }
 
 bool SQLiteDatabase::execute(const std::string& sql) {
+  drop_statements();
   char* error = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
   const std::string reason = error != nullptr ? error : "";
@@ -45,6 +75,7 @@ bool SQLiteDatabase::execute(const std::string& sql) {
 }
 
 SqlQueryRef SQLiteDatabase::query(const std::string& sql) {
+  drop_statements();
   return std::make_shared<SQLiteQuery>(*this, sql);
 }
 
@@ -69,8 +100,8 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query)
 
 SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
                          const std::vector<std::string>& params)
-    : SqlQueryImpl(query), db_(db) {
-  prepare();
+    : SqlQueryImpl(query), db_(db), stmt_(db.take_statement(query)), reusable_(true) {
+  if (stmt_ == nullptr) prepare();
   for (size_t k = 0; k < params.size(); ++k) {
     sqlite3_bind_text(stmt_, static_cast<int>(k + 1), params[k].data(),
                       static_cast<int>(params[k].size()), SQLITE_TRANSIENT);
@@ -78,7 +109,13 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
   first_step();
 }
 
-SQLiteQuery::~SQLiteQuery() { sqlite3_finalize(stmt_); }
+SQLiteQuery::~SQLiteQuery() {
+  if (reusable_ && stmt_ != nullptr) {
+    db_.keep_statement(query(), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
 
 void SQLiteQuery::prepare() {
   const std::string& sql = query();

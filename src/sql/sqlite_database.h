@@ -6,6 +6,7 @@
 #define ZARQUEL_SQL_SQLITE_DATABASE_H_
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sql/sql_database.h"
@@ -39,7 +40,18 @@ class SQLiteDatabase final : public SqlDatabase {
   sqlite3* handle() const { return db_; }
 
  private:
+  friend class SQLiteQuery;
+
+  // Compiled statements of finished parameterised queries, kept for the next
+  // query with the same text (an import runs one INSERT per row). Only
+  // consecutive parameterised queries share them: execute() and the plain
+  // query() drop them all, since any such statement may change the schema.
+  sqlite3_stmt* take_statement(const std::string& sql);
+  void keep_statement(const std::string& sql, sqlite3_stmt* stmt);
+  void drop_statements();
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> idle_statements_;
 };
 
 class SQLiteQuery final : public SqlQueryImpl, private SqlDataCache {
@@ -71,6 +83,8 @@ class SQLiteQuery final : public SqlQueryImpl, private SqlDataCache {
 
   SQLiteDatabase& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  // Whether the statement goes back to the connection for reuse.
+  bool reusable_ = false;
   // -1: the constructor fetched the first row; -2: no row; else the current row.
   int row_ = -1;
 };
