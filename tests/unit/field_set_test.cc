@@ -115,7 +115,7 @@ class FieldSetCreate : public testing::Test {
  protected:
   void SetUp() override {
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(g_db_connect(""));
+    ASSERT_TRUE(g_db_connect("lite"));
     testing::internal::GetCapturedStderr();
   }
   void TearDown() override { g_db_free(); }

@@ -47,7 +47,7 @@ class Import : public testing::Test {
     old_cwd_ = cwd;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     testing::internal::CaptureStderr();
-    const bool connected = g_db_connect("");
+    const bool connected = g_db_connect("lite");
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(connected);
   }

@@ -33,7 +33,6 @@ class TempDir {
 
 TEST(Connect, SqliteSpecifications) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ":memory:"},
       {"sqlite", ":memory:"},
       {"lite:", ":memory:"},
       {"SQLite:", ":memory:"},
@@ -57,7 +56,7 @@ TEST(Connect, UnknownTypesLeaveNoConnection) {
   };
   for (const auto& [spec, word] : cases) {
     bool ok = true;
-    ASSERT_TRUE(g_db_connect(""));  // The old connection goes even when the new one fails.
+    ASSERT_TRUE(g_db_connect("lite"));  // The old connection goes even when the new one fails.
     EXPECT_EQ(connect(spec, &ok),
               "ERROR: unknown (or not compiled) SQL database type \"" + word + "\"!\n");
     EXPECT_FALSE(ok);

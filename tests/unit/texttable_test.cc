@@ -11,7 +11,7 @@ class TextTable : public testing::Test {
  protected:
   void SetUp() override {
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(g_db_connect(""));
+    ASSERT_TRUE(g_db_connect("lite"));
     testing::internal::GetCapturedStderr();
   }
   void TearDown() override { g_db_free(); }
