@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "importer/import_data.h"
+#include "sql/conninfo_mask.h"
 #include "sql/sql_database.h"
 
 namespace {
@@ -46,7 +47,7 @@ ZqLatex::ZqLatex(TextLines& lines) : lines(lines) {
     // "SQLite is ..." is prose, not the directive SQL.
     if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) continue;
 
-    std::cerr << ln << " % " << text << std::endl;
+    std::cerr << ln << " % " << mask_directive(text) << std::endl;
     const std::string argument =
         text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string();
     if (keyword == "SQL") {

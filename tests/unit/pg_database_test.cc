@@ -1,0 +1,418 @@
+#include "sql/pg_database.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sql/conninfo_mask.h"
+#include "sql/sql_database.h"
+
+namespace {
+
+// Connection string of the test server, or null when none is configured.
+const char* test_server() {
+  const char* conninfo = std::getenv("ZQ_TEST_PGSQL");
+  return conninfo != nullptr && *conninfo != '\0' ? conninfo : nullptr;
+}
+
+#define SKIP_WITHOUT_SERVER()                                                       \
+  if (test_server() == nullptr) {                                                   \
+    GTEST_SKIP() << "ZQ_TEST_PGSQL is not set: no PostgreSQL server for this test"; \
+  }
+
+// Every PG* variable the client library reads.
+const std::vector<std::string> kPgVariables = {
+    "PGHOST",          "PGHOSTADDR",        "PGPORT",       "PGDATABASE",
+    "PGUSER",          "PGPASSWORD",        "PGPASSFILE",   "PGSERVICE",
+    "PGSERVICEFILE",   "PGOPTIONS",         "PGSSLMODE",    "PGREQUIRESSL",
+    "PGAPPNAME",       "PGCONNECT_TIMEOUT", "PGGSSENCMODE", "PGTARGETSESSIONATTRS",
+    "PGCLIENTENCODING"};
+
+// Sets the client library's environment for one test: every PG* variable is
+// cleared, then `settings` applied; the old values come back at the end.
+class PgEnvironment {
+ public:
+  explicit PgEnvironment(const std::map<std::string, std::string>& settings) {
+    for (const std::string& name : kPgVariables) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+      unsetenv(name.c_str());
+    }
+    for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~PgEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  PgEnvironment(const PgEnvironment&) = delete;
+  PgEnvironment& operator=(const PgEnvironment&) = delete;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The settings of `conninfo` as the environment variables that give the
+// client library the same defaults.
+std::map<std::string, std::string> environment_of(const std::string& conninfo) {
+  const std::map<std::string, std::string> variables = {
+      {"host", "PGHOST"},       {"hostaddr", "PGHOSTADDR"}, {"port", "PGPORT"},
+      {"dbname", "PGDATABASE"}, {"user", "PGUSER"},         {"password", "PGPASSWORD"},
+      {"sslmode", "PGSSLMODE"}, {"options", "PGOPTIONS"}};
+  std::map<std::string, std::string> settings;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  if (options == nullptr) {
+    ADD_FAILURE() << "ZQ_TEST_PGSQL: " << (error != nullptr ? error : "out of memory");
+    PQfreemem(error);
+    return settings;
+  }
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    const auto variable = variables.find(o->keyword);
+    if (variable == variables.end()) {
+      ADD_FAILURE() << "ZQ_TEST_PGSQL: no environment variable for " << o->keyword;
+    } else {
+      settings[variable->second] = o->val;
+    }
+  }
+  PQconninfoFree(options);
+  return settings;
+}
+
+// A socket directory without a server: the failure libpq reports for it.
+const char kNoServer[] = "/nonexistent-zarquel-socket-dir";
+const std::string kNoServerFailure =
+    "Connection to PostgreSQL failed: connection to server on socket \"" + std::string(kNoServer) +
+    "/.s.PGSQL.5432\" failed: No such file or directory\n"
+    "\tIs the server running locally and accepting connections on that socket?\n\n";
+
+// Runs g_db_connect(spec) and returns what it printed on standard error.
+std::string connect(const std::string& spec, bool* ok) {
+  testing::internal::CaptureStderr();
+  *ok = g_db_connect(spec);
+  return testing::internal::GetCapturedStderr();
+}
+
+std::string error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(ConninfoMask, Passwords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"dbname=test", "dbname=test"},
+      {"password=secret", "password=***"},
+      {"host=h password=secret dbname=d", "host=h password=*** dbname=d"},
+      {"  password = 'a b\\' c'  user=u", "  password = ***  user=u"},
+      {"password=a\\ b user=u", "password=*** user=u"},
+      {"password=''", "password=***"},
+      {"password= host=h", "password= ***"},  // libpq reads "host=h" as the password.
+      {"password=one password=two", "password=*** password=***"},
+      {"user=password dbname='password=x'", "user=password dbname='password=x'"},
+      {"passwords=x password=y", "passwords=x password=***"},
+      // Not well formed: what follows cannot be told apart from a password.
+      {"host=h password", "host=h ***"},
+      {"host=h password secret", "host=h ***"},
+      {"host=h password='never closed", "host=h ***"},
+      {"postgresql://user:secret@host/db", "postgresql://user:***@host/db"},
+      {"postgres://user:secret@host:5432/db?sslmode=disable",
+       "postgres://user:***@host:5432/db?sslmode=disable"},
+      {"postgresql://:secret@", "postgresql://:***@"},
+      {"postgresql://u:p@ss/w@host/db", "postgresql://u:***@host/db"},
+      {"postgresql://user@host:5432/db", "postgresql://user@host:5432/db"},
+      {"postgresql://host:5432/db", "postgresql://host:5432/db"},
+      {"postgresql://[::1]:5432/db", "postgresql://[::1]:5432/db"},
+      {"postgresql:///db?user=u&password=secret&host=/tmp",
+       "postgresql:///db?user=u&password=***&host=/tmp"},
+      {"postgresql://u:a@h/d?password=b", "postgresql://u:***@h/d?password=***"},
+  };
+  for (const auto& [conninfo, shown] : cases) EXPECT_EQ(mask_conninfo(conninfo), shown) << conninfo;
+}
+
+TEST(ConninfoMask, SpecificationsAndDirectives) {
+  const std::vector<std::pair<std::string, std::string>> specs = {
+      {"pg:password=x", "pg:password=***"},
+      {"PostgreSQL:host=h password=x", "PostgreSQL:host=h password=***"},
+      {"postgres:postgresql://u:x@h/d", "postgres:postgresql://u:***@h/d"},
+      {"pgsql:password='a b'", "pgsql:password=***"},
+      {"sqlite:password=x.db", "sqlite:password=x.db"},
+      {"pg", "pg"},
+      {"", ""},
+  };
+  for (const auto& [spec, shown] : specs) EXPECT_EQ(mask_db_spec(spec), shown) << spec;
+
+  const std::vector<std::pair<std::string, std::string>> directives = {
+      {"CONNECT pg:password=x", "CONNECT pg:password=***"},
+      {"CONNECT\tpgsql:postgresql://u:p@h/d", "CONNECT\tpgsql:postgresql://u:***@h/d"},
+      {"CONNECT", "CONNECT"},
+      {"CONNECT lite", "CONNECT lite"},
+      {"CONNECT_X pg:password=x", "CONNECT_X pg:password=x"},
+      {"SQL SELECT 'pg:password=x'", "SQL SELECT 'pg:password=x'"},
+  };
+  for (const auto& [text, shown] : directives) EXPECT_EQ(mask_directive(text), shown) << text;
+}
+
+TEST(PgConnect, FailuresReturnFalseWithTheLibraryMessage) {
+  const PgEnvironment env(std::map<std::string, std::string>{});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"host=" + std::string(kNoServer) + " password=secret",
+       "Connecting to PostgreSQL database \"host=" + std::string(kNoServer) + " password=***\".\n" +
+           kNoServerFailure},
+      {"bogus=1",
+       "Connecting to PostgreSQL database \"bogus=1\".\n"
+       "Connection to PostgreSQL failed: invalid connection option \"bogus\"\n\n"},
+  };
+  for (const auto& [conninfo, notice] : cases) {
+    PgSqlDatabase db;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.initialize(conninfo)) << conninfo;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), notice);
+  }
+
+  bool ok = false;
+  connect("lite", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(connect("pg:host=" + std::string(kNoServer), &ok),
+            "Connecting to PostgreSQL database \"host=" + std::string(kNoServer) + "\".\n" +
+                kNoServerFailure);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(g_db, nullptr) << "a failed connection leaves none, the old one gone too";
+}
+
+TEST(PgConnect, EmptySpecificationFallsBackToSQLiteWithoutServer) {
+  const PgEnvironment env(std::map<std::string, std::string>{{"PGHOST", kNoServer}});
+  bool ok = false;
+  EXPECT_EQ(connect("", &ok), "Connecting to PostgreSQL database \"\".\n" + kNoServerFailure +
+                                  "Connecting to SQLite3 database \":memory:\".\n");
+  EXPECT_TRUE(ok);
+  ASSERT_NE(g_db, nullptr);
+  EXPECT_EQ(g_db->type(), 2);
+  g_db_free();
+}
+
+TEST(PgConnect, EmptySpecificationUsesServerOfTheDefaults) {
+  SKIP_WITHOUT_SERVER();
+  const PgEnvironment env(environment_of(test_server()));
+  bool ok = false;
+  EXPECT_EQ(connect("", &ok), "Connecting to PostgreSQL database \"\".\n");
+  EXPECT_TRUE(ok);
+  ASSERT_NE(g_db, nullptr);
+  EXPECT_EQ(g_db->type(), 0);
+  SqlQueryRef q = g_db->query("SELECT 6 * 7");
+  ASSERT_TRUE(q->step());
+  EXPECT_EQ(q->text(0), "42");
+  q.reset();
+  g_db_free();
+}
+
+TEST(PgConnect, TypeWords) {
+  SKIP_WITHOUT_SERVER();
+  const std::string conninfo = test_server();
+  for (const std::string word : {"postgresql", "postgres", "pgsql", "pg", "PG", "PostgreSQL"}) {
+    bool ok = false;
+    // The type word is lower-cased, the connection text passed on unchanged.
+    EXPECT_EQ(
+        connect(word + ":" + conninfo + " password=secret", &ok),
+        "Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + " password=***\".\n")
+        << word;
+    EXPECT_TRUE(ok) << word;
+    ASSERT_NE(g_db, nullptr);
+    EXPECT_EQ(g_db->type(), 0);
+  }
+  g_db_free();
+}
+
+TEST(PgSqlDatabase, PlaceholdersAndQuoting) {
+  const PgSqlDatabase db;
+  EXPECT_EQ(db.placeholder(0), "$1");
+  EXPECT_EQ(db.placeholder(9), "$10");
+  EXPECT_EQ(db.quote_field("n"), "\"n\"");
+  EXPECT_EQ(db.quote_field("N"), "\"N\"");
+  EXPECT_EQ(db.quote_field("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(db.quote_field("x\"; DROP TABLE t; --"), "\"x\"\"; DROP TABLE t; --\"");
+}
+
+// A connection to the test server whose permanent tables go to a schema of
+// this test process, dropped at the end.
+class PgTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_SERVER();
+    testing::internal::CaptureStderr();
+    const bool ok = db.initialize(test_server());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok);
+    schema = "zq_unit_" + std::to_string(getpid());
+    db.execute("SET client_min_messages TO warning; DROP SCHEMA IF EXISTS " + schema +
+               " CASCADE; CREATE SCHEMA " + schema + "; SET search_path TO " + schema);
+  }
+  void TearDown() override {
+    if (!schema.empty()) db.execute("DROP SCHEMA " + schema + " CASCADE");
+  }
+
+  // Runs `sql` with `params`, expecting exactly one row, and returns it.
+  std::vector<std::string> one_row(const std::string& sql,
+                                   const std::vector<std::string>& params = {}) {
+    const SqlQueryRef q = db.query(sql, params);
+    std::vector<std::string> row;
+    if (!q->step()) {
+      ADD_FAILURE() << sql << ": no row";
+      return row;
+    }
+    for (unsigned int c = 0; c < q->num_cols(); ++c) row.push_back(q->text(c));
+    EXPECT_FALSE(q->step()) << sql << ": more than one row";
+    return row;
+  }
+
+  PgSqlDatabase db;
+  std::string schema;
+};
+
+TEST_F(PgTest, ExecuteDropsRowsWithANotice) {
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(db.execute("SELECT 1"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "SQL query SELECT 1\nReturn TUPLES!!!\n");
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(db.execute("CREATE TABLE a (x int); CREATE TABLE b (x int)"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(db.exist_table("a"));
+  EXPECT_TRUE(db.exist_table("b"));
+}
+
+TEST_F(PgTest, Errors) {
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[&] { db.execute("SELEC 1"); },
+       "SQL query SELEC 1\nFailed with PGRES_FATAL_ERROR : ERROR:  syntax error at or near "
+       "\"SELEC\"\nLINE 1: SELEC 1\n        ^\n"},
+      {[&] { db.query("SELECT * FROM nope"); },
+       "SQL query SELECT * FROM nope\nFailed with PGRES_FATAL_ERROR : ERROR:  relation \"nope\" "
+       "does not exist\nLINE 1: SELECT * FROM nope\n                      ^\n"},
+      {[&] { db.query("SELECT 1 / $1::int", {"0"}); },
+       "SQL query SELECT 1 / $1::int\nFailed with PGRES_FATAL_ERROR : ERROR:  division by zero\n"},
+      {[&] { db.query("SELECT $1::int", {"x"}); },
+       "SQL query SELECT $1::int\nFailed with PGRES_FATAL_ERROR : ERROR:  invalid input syntax "
+       "for type integer: \"x\"\nCONTEXT:  unnamed portal parameter $1 = '...'\n"},
+  };
+  for (const auto& [action, message] : cases) EXPECT_EQ(error_of(action), message);
+  EXPECT_TRUE(starts_with(db.errmsg(), "ERROR:  invalid input syntax")) << db.errmsg();
+}
+
+TEST_F(PgTest, StatementWithoutRowsDidNotReturnTuples) {
+  const SqlQueryRef q = db.query("CREATE TABLE x (a int)");
+  EXPECT_TRUE(db.exist_table("x")) << "the statement has run when query returns";
+  const std::string message = "SQL query CREATE TABLE x (a int)\nDid not return tuples : ";
+  EXPECT_EQ(error_of([&] { q->num_rows(); }), message);
+  EXPECT_EQ(error_of([&] { q->num_cols(); }), message);
+  EXPECT_EQ(error_of([&] { q->step(); }), message);
+  const SqlQueryRef empty = db.query("");
+  EXPECT_EQ(error_of([&] { empty->num_rows(); }), "SQL query \nDid not return tuples : ");
+}
+
+TEST_F(PgTest, SequentialAndRandomAccess) {
+  const SqlQueryRef q =
+      db.query("SELECT n, n * 10 AS tens FROM generate_series(1, 3) AS n ORDER BY n");
+  EXPECT_EQ(q->num_rows(), 3u);
+  ASSERT_EQ(q->num_cols(), 2u);
+  EXPECT_EQ(q->col_name(0), "n");
+  EXPECT_EQ(q->col_name(1), "tens");
+  q->read_complete();  // Nothing to do: the whole result is there.
+  for (unsigned int row = 0; row < 3; ++row) {
+    ASSERT_TRUE(q->step());
+    EXPECT_EQ(q->current_row(), row);
+    EXPECT_EQ(q->text(0), std::to_string(row + 1));
+  }
+  EXPECT_FALSE(q->step());
+  EXPECT_EQ(q->text(2, 1), "30");
+  EXPECT_EQ(q->text(0, 0), "1");
+  q->read_colmap();
+  EXPECT_EQ(q->find_col("tens"), 1u);
+  EXPECT_FALSE(q->exist_col("TENS"));
+}
+
+TEST_F(PgTest, ParametersAreTextAndEmptyIsNotNull) {
+  db.execute("CREATE TABLE t (a text, b text)");
+  {
+    const std::vector<std::string> params = {"", "it's'); DROP TABLE t; --"};
+    db.query("INSERT INTO t VALUES ($1, $2)", params);
+  }
+  EXPECT_EQ(one_row("SELECT a IS NULL, a, b FROM t"),
+            (std::vector<std::string>{"f", "", "it's'); DROP TABLE t; --"}));
+
+  const SqlQueryRef q = db.query("SELECT NULL::text, ''::text");
+  ASSERT_TRUE(q->step());
+  EXPECT_TRUE(q->isNULL(0));
+  EXPECT_EQ(q->text(0), "");
+  EXPECT_FALSE(q->isNULL(1));
+  EXPECT_EQ(q->text(1), "");
+  EXPECT_TRUE(q->isNULL(0, 0));
+  EXPECT_FALSE(q->isNULL(0, 1));
+
+  std::vector<std::string> ten;
+  std::string sum = "SELECT 0";
+  for (unsigned int i = 0; i < 10; ++i) {
+    ten.push_back(std::to_string(i + 1));
+    sum += " + " + db.placeholder(i) + "::int";
+  }
+  EXPECT_EQ(one_row(sum, ten), std::vector<std::string>{"55"});
+}
+
+TEST_F(PgTest, ValuesInTheServerTextForm) {
+  EXPECT_EQ(one_row("SELECT 2.50::numeric, 2.5::float8, 1e-7::float8, true, 'x'::bytea"),
+            (std::vector<std::string>{"2.50", "2.5", "1e-07", "t", "\\x78"}));
+}
+
+TEST_F(PgTest, QuotedNamesKeepTheirCase) {
+  db.execute("CREATE TABLE q (" + db.quote_field("N") + " int, " + db.quote_field("n") + " int, " +
+             db.quote_field("a\"b") + " int)");
+  db.query("INSERT INTO q VALUES ($1, $2, $3)", {"1", "2", "3"});
+  const SqlQueryRef q = db.query("SELECT * FROM q");
+  ASSERT_TRUE(q->step());
+  EXPECT_EQ(q->col_name(0), "N");
+  EXPECT_EQ(q->col_name(1), "n");
+  EXPECT_EQ(q->col_name(2), "a\"b");
+  EXPECT_EQ(q->text(0), "1");
+  EXPECT_EQ(q->text(1), "2");
+}
+
+TEST_F(PgTest, ExistTableSeesEverySchemaAndTemporaryTables) {
+  const std::string other = schema + "_other";
+  const std::string mixed = "Mixed_" + std::to_string(getpid());
+  db.execute("CREATE TEMPORARY TABLE tmp_only (a int)");
+  db.execute("CREATE SCHEMA " + other + "; CREATE TABLE " + other + ".elsewhere (a int)");
+  db.execute("CREATE TABLE " + db.quote_field(mixed) + " (a int)");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"tmp_only", true},
+      {"elsewhere", true},
+      {mixed, true},
+      {"mixed_" + std::to_string(getpid()), false},
+      {"no_such_table_" + std::to_string(getpid()), false},
+      {"x' OR '1'='1", false},
+  };
+  for (const auto& [name, exists] : cases) EXPECT_EQ(db.exist_table(name), exists) << name;
+  db.execute("DROP SCHEMA " + other + " CASCADE");
+}
+
+}  // namespace
