@@ -22,16 +22,18 @@
 // flags "noeol" (the content has no final newline) and "escapes" (\r, \t,
 // \\ and \xHH in the content stand for those bytes).
 //
-// Engines. In a case with "=== engines", $ZQ_DB is "sqlite:" (an in-memory
-// SQLite database) or "pg:" (PostgreSQL with the client library's defaults),
-// to be given to -D or CONNECT. The "pg" runs need a server: its connection
-// string, in keyword=value form, comes from $ZQ_TEST_PGSQL; without it they
-// are skipped (reported as skipped, never as passed). They run only with the
-// program zarquel. Each pg run gets a database of its own, created with psql
-// before the run and dropped after it (a rerun sees what the first run left),
-// and the settings of $ZQ_TEST_PGSQL reach the programs as PGHOST, PGUSER, ...
-// with PGDATABASE naming that database, so the connect notice reads
-// "Connecting to PostgreSQL database """ on every machine.
+// Engines. In a case with "=== engines", $ZQ_DB is "sqlite:zq.db" (an empty
+// SQLite database file the runner creates) or "pg:" (PostgreSQL with the
+// client library's defaults), to be given to -D or CONNECT; either keeps its
+// tables from one command of the run to the next, and a rerun sees what the
+// first run left. The "pg" runs need a server: its connection string, in
+// keyword=value form, comes from $ZQ_TEST_PGSQL; without it they are skipped
+// (reported as skipped, never as passed). They run only with the program
+// zarquel. Each pg run gets a database of its own, created with psql before
+// the run and dropped after it, and the settings of $ZQ_TEST_PGSQL reach the
+// programs as PGHOST, PGUSER, ... with PGDATABASE naming that database, so
+// the connect notice reads "Connecting to PostgreSQL database """ on every
+// machine and a run without -D reaches the server too.
 //
 // Every section but programs, engines and rerun may carry an engine suffix,
 // as in "=== stderr@pg" or "=== file-after@sqlite NAME": in that engine's
@@ -405,7 +407,7 @@ int run_in(const std::string& dir, const Case& c, const std::string& program,
     env += pg_env + "ZQ_DB=pg:; export ZQ_DB; ";
   } else {
     env += "export PGHOST=" + shell_quote(nopg) + "; ";
-    if (engine == "sqlite") env += "ZQ_DB=sqlite:; export ZQ_DB; ";
+    if (engine == "sqlite") env += "ZQ_DB=sqlite:zq.db; export ZQ_DB; ";
   }
   const std::string command = "cd '" + dir + "' && " + env + "PATH='" + bin +
                               "':\"$PATH\" ZQ=zq /bin/sh .run.sh <.stdin >.stdout 2>.stderr";
@@ -462,6 +464,7 @@ TEST_P(EndToEnd, Run) {
   ASSERT_NE(mkdtemp(templ), nullptr);
   const std::string dir = templ;
   const std::string nopg = dir + "/.no-postgresql-here";
+  if (param.engine == "sqlite") write_file(dir + "/zq.db", "");  // An empty database file.
   for (const auto& [name, content] : c.files) write_file(dir + "/" + name, content);
 
   EXPECT_EQ(run_in(dir, c, param.program, param.engine, pg_env, nopg), c.status);
