@@ -24,9 +24,9 @@ bool fits_int64(const char* digits, size_t n, bool negative) {
 
 }  // namespace
 
-FieldSet::fieldtype FieldSet::detect(const std::string& value) {
+FieldSet::fieldtype FieldSet::detect(std::string_view value) {
   if (value.empty()) return T_VARCHAR;
-  const char* p = value.c_str();
+  const char* p = value.data();
   const char* const end = p + value.size();
 
   const bool negative = *p == '-';
@@ -63,7 +63,7 @@ const char* FieldSet::sqlname(fieldtype t) {
   }
 }
 
-void FieldSet::add_field(const std::string& name, const std::string& value) {
+void FieldSet::add_field(const std::string& name, std::string_view value) {
   const fieldtype t = detect(value);
   const auto found = index_.emplace(name, entries_.size());
   if (found.second) {

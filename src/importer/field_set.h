@@ -7,6 +7,7 @@
 #define ZARQUEL_IMPORTER_FIELD_SET_H_
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,14 +30,14 @@ class FieldSet {
   // T_INTEGER, one outside it T_VARCHAR; sign, digits, optional point and
   // digits, optional exponent (e/E, sign, digits) is T_DOUBLE, where every run
   // of digits may be empty; anything else, and the empty value, is T_VARCHAR.
-  static fieldtype detect(const std::string& value);
+  static fieldtype detect(std::string_view value);
 
   // The SQL type name; "NONE" for anything but T_VARCHAR, T_DOUBLE, T_INTEGER.
   static const char* sqlname(fieldtype t);
 
   // Records a value of field `name` (compared bytewise): a new name is
   // appended with the value's type, a known one is widened when needed.
-  void add_field(const std::string& name, const std::string& value);
+  void add_field(const std::string& name, std::string_view value);
 
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
   // by the current connection `g_db`, which must be open. Fields appear in

@@ -202,6 +202,17 @@ void ImportData::import_inputs(const std::vector<std::string>& inputs) {
   }
 }
 
+namespace {
+
+// The unique names of the fields of `line`, in line order.
+std::vector<std::string> unique_names(const std::string& line) {
+  std::vector<std::string> names;
+  for (auto& field : name_fields(line)) names.push_back(std::move(field.first));
+  return names;
+}
+
+}  // namespace
+
 void ImportData::process_stream(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
@@ -209,10 +220,12 @@ void ImportData::process_stream(std::istream& in) {
     if (verbose >= 2) std::cerr << "line: " << line << std::endl;
 
     if (!firstline) {
-      const auto fields = name_fields(line);
-      if (fields.empty()) continue;  // Nothing to insert.
-      for (const auto& field : fields) fieldset.add_field(field.first, field.second);
-      linedata.push_back(line);
+      fields.split(line);
+      if (fields.size() == 0) continue;  // Nothing to insert.
+      if (!fields.keys_are(stream_names)) stream_names = unique_names(line);
+      for (size_t i = 0; i < fields.size(); ++i)
+        fieldset.add_field(stream_names[i], fields.value(i));
+      linedata.push_back(std::move(line));
       ++count;
       ++total_count;
       continue;
@@ -238,27 +251,32 @@ bool ImportData::insert_line(const std::string& line) {
     return false;
   }
 
-  const auto fields = name_fields(line);
-  if (fields.empty()) return false;
+  fields.split(line);
+  if (fields.size() == 0) return false;
 
   if (insert_target.empty()) {
     insert_target = !temporary_table && table_exists(true) ? qualified_tablename(false)
                                                            : g_db->quote_field(tablename);
   }
-  std::string sql = "INSERT INTO " + insert_target + " (";
-  std::string placeholders;
-  std::vector<std::string> values;
-  values.reserve(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) {
-      sql += ',';
-      placeholders += ',';
+  // Consecutive lines mostly name the same fields: build the statement only
+  // when the names change.
+  if (!fields.keys_are(insert_names)) {
+    insert_names = unique_names(line);
+    std::string placeholders;
+    insert_sql = "INSERT INTO " + insert_target + " (";
+    for (size_t i = 0; i < insert_names.size(); ++i) {
+      if (i > 0) {
+        insert_sql += ',';
+        placeholders += ',';
+      }
+      insert_sql += g_db->quote_field(insert_names[i]);
+      placeholders += g_db->placeholder(static_cast<unsigned int>(i));
     }
-    sql += g_db->quote_field(fields[i].first);
-    placeholders += g_db->placeholder(static_cast<unsigned int>(i));
-    values.push_back(fields[i].second);
+    insert_sql += ") VALUES (" + placeholders + ")";
   }
-  sql += ") VALUES (" + placeholders + ")";
+  const std::string& sql = insert_sql;
+  values.resize(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) values[i].assign(fields.value(i));
 
   if (verbose >= 2) std::cerr << sql << std::endl;
   g_db->query(sql, values);

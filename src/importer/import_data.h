@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "importer/field_set.h"
+#include "importer/result_line.h"
 
 class ImportData {
  public:
@@ -80,6 +81,15 @@ class ImportData {
   // the qualified one when a TEMPORARY table of the same name would
   // otherwise receive the rows of a permanent import.
   std::string insert_target;
+  // The INSERT statement of the last inserted line and the field names it
+  // lists.
+  std::string insert_sql;
+  std::vector<std::string> insert_names;
+  // The field names of the last cached line.
+  std::vector<std::string> stream_names;
+  // Working storage of the line at hand, kept to save allocations.
+  FieldViews fields;
+  std::vector<std::string> values;
 };
 
 #endif  // ZARQUEL_IMPORTER_IMPORT_DATA_H_

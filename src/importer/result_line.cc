@@ -2,32 +2,88 @@
 
 namespace {
 
-bool starts_with_marker(const std::string& line, const char* marker, size_t length) {
-  if (line.size() <= length || line.compare(0, length, marker) != 0) return false;
+bool starts_with_marker(std::string_view line, std::string_view marker) {
+  const size_t length = marker.size();
+  if (line.size() <= length || line.substr(0, length) != marker) return false;
   return line[length] == ' ' || line[length] == '\t';
 }
 
 }  // namespace
 
-size_t result_prefix(const std::string& line) {
-  if (starts_with_marker(line, "RESULT", 6)) return 7;
-  if (starts_with_marker(line, "// RESULT", 9)) return 10;
-  if (starts_with_marker(line, "# RESULT", 8)) return 9;
+size_t result_prefix(std::string_view line) {
+  if (starts_with_marker(line, "RESULT")) return 7;
+  if (starts_with_marker(line, "// RESULT")) return 10;
+  if (starts_with_marker(line, "# RESULT")) return 9;
   return 0;
 }
 
-std::pair<std::string, std::string> split_keyvalue(const std::string& field) {
+namespace {
+
+// Calls `f(field)` for every field of `line` after its marker.
+template <typename F>
+void for_each_field(std::string_view line, F f) {
+  const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
+  size_t pos = result_prefix(line);
+  while ((pos = line.find_first_not_of(separator, pos)) != std::string_view::npos) {
+    size_t end = line.find(separator, pos);
+    if (end == std::string_view::npos) end = line.size();
+    f(line.substr(pos, end - pos));
+    pos = end;
+  }
+}
+
+std::pair<std::string_view, std::string_view> split_view(std::string_view field) {
   const size_t eq = field.find('=');
-  if (eq == std::string::npos) return {field, "1"};
+  if (eq == std::string_view::npos) return {field, "1"};
   return {field.substr(0, eq), field.substr(eq + 1)};
 }
 
+}  // namespace
+
+std::pair<std::string, std::string> split_keyvalue(std::string_view field) {
+  const auto [key, value] = split_view(field);
+  return {std::string(key), std::string(value)};
+}
+
+void FieldViews::split(std::string_view line) {
+  fields_.clear();
+  for_each_field(line, [this](std::string_view field) { fields_.push_back(split_view(field)); });
+}
+
+bool FieldViews::keys_are(const std::vector<std::string>& names) const {
+  if (names.size() != fields_.size()) return false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (fields_[i].first != names[i]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Names searched one by one before a line's names go into a hash set.
+constexpr size_t kFewNames = 32;
+
+}  // namespace
+
+bool UniqueKeys::take(const std::string& name) {
+  if (few_.size() < kFewNames) {
+    if (few_.empty()) few_.reserve(kFewNames);
+    for (const std::string& taken : few_) {
+      if (taken == name) return false;
+    }
+    few_.push_back(name);
+    return true;
+  }
+  if (used_.empty()) used_.insert(few_.begin(), few_.end());
+  return used_.insert(name).second;
+}
+
 std::string UniqueKeys::unique_key(const std::string& key) {
-  if (used_.insert(key).second) return key;
+  if (take(key)) return key;
   unsigned long& n = next_suffix_.emplace(key, 1).first->second;
   for (;; ++n) {
     std::string candidate = key + std::to_string(n);
-    if (used_.insert(candidate).second) {
+    if (take(candidate)) {
       ++n;
       return candidate;
     }
@@ -35,16 +91,11 @@ std::string UniqueKeys::unique_key(const std::string& key) {
 }
 
 std::vector<std::pair<std::string, std::string>> name_fields(const std::string& line) {
-  const char separator = line.find('\t') != std::string::npos ? '\t' : ' ';
   std::vector<std::pair<std::string, std::string>> fields;
   UniqueKeys used;
-  size_t pos = result_prefix(line);
-  while ((pos = line.find_first_not_of(separator, pos)) != std::string::npos) {
-    size_t end = line.find(separator, pos);
-    if (end == std::string::npos) end = line.size();
-    std::pair<std::string, std::string> kv = split_keyvalue(line.substr(pos, end - pos));
-    fields.emplace_back(used.unique_key(kv.first), std::move(kv.second));
-    pos = end;
-  }
+  for_each_field(line, [&](std::string_view field) {
+    auto [key, value] = split_keyvalue(field);
+    fields.emplace_back(used.unique_key(key), std::move(value));
+  });
   return fields;
 }

@@ -11,6 +11,7 @@
 #define ZARQUEL_IMPORTER_RESULT_LINE_H_
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,11 +19,11 @@
 
 // The number of characters that the line's marker and its blank take (7, 10
 // or 9), or 0 when the line carries no marker.
-size_t result_prefix(const std::string& line);
+size_t result_prefix(std::string_view line);
 
 // Splits `field` at its first "=" into key and value; without "=" the whole
 // field is the key and the value is "1".
-std::pair<std::string, std::string> split_keyvalue(const std::string& field);
+std::pair<std::string, std::string> split_keyvalue(std::string_view field);
 
 // The names given to the fields of one line so far.
 class UniqueKeys {
@@ -32,6 +33,12 @@ class UniqueKeys {
   std::string unique_key(const std::string& key);
 
  private:
+  // Whether `name` is taken; takes it when not.
+  bool take(const std::string& name);
+
+  // The names taken, searched in turn while they are few; past that they go
+  // into `used_`, so that lines with very many fields cost linear time.
+  std::vector<std::string> few_;
   std::unordered_set<std::string> used_;
   // For each repeated key, the suffix below which every candidate is taken,
   // so that many repeats of one key cost linear time.
@@ -41,5 +48,24 @@ class UniqueKeys {
 // The fields of `line` as (unique name, value) pairs in line order, after the
 // marker when there is one. Empty for a line without fields.
 std::vector<std::pair<std::string, std::string>> name_fields(const std::string& line);
+
+// The fields of one line as (key, value) views into it, without naming; a
+// bare key's value is "1". Reused from line to line to save allocations.
+class FieldViews {
+ public:
+  // Splits `line` after its marker; the views live as long as `line`.
+  void split(std::string_view line);
+
+  size_t size() const { return fields_.size(); }
+  std::string_view key(size_t i) const { return fields_[i].first; }
+  std::string_view value(size_t i) const { return fields_[i].second; }
+
+  // Whether the keys are exactly `names`, in order. Names of one line are
+  // distinct, so the keys then need no renaming and name the fields.
+  bool keys_are(const std::vector<std::string>& names) const;
+
+ private:
+  std::vector<std::pair<std::string_view, std::string_view>> fields_;
+};
 
 #endif  // ZARQUEL_IMPORTER_RESULT_LINE_H_

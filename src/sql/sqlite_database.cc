@@ -28,8 +28,9 @@ sqlite3_stmt* SQLiteDatabase::take_statement(const std::string& sql) {
 }
 
 void SQLiteDatabase::keep_statement(const std::string& sql, sqlite3_stmt* stmt) {
+  // The bindings stay: the next query binds every parameter anew, reusing
+  // their buffers (and clears them first when it brings fewer values).
   sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
   if (idle_statements_.size() < kMaxIdleStatements && idle_statements_.emplace(sql, stmt).second)
     return;
   sqlite3_finalize(stmt);
@@ -42,7 +43,8 @@ void SQLiteDatabase::drop_statements() {
 
 bool SQLiteDatabase::initialize(const std::string& param) {
   std::cerr << "Connecting to SQLite3 database \"" << param << "\"." << std::endl;
-  if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+      SQLITE_OK) {
     RegisterExtensionFunctions(db_);
     return true;
   }
@@ -101,7 +103,11 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query)
 SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
                          const std::vector<std::string>& params)
     : SqlQueryImpl(query), db_(db), stmt_(db.take_statement(query)), reusable_(true) {
-  if (stmt_ == nullptr) prepare();
+  if (stmt_ == nullptr) {
+    prepare();
+  } else if (params.size() < static_cast<size_t>(sqlite3_bind_parameter_count(stmt_))) {
+    sqlite3_clear_bindings(stmt_);
+  }
   for (size_t k = 0; k < params.size(); ++k) {
     sqlite3_bind_text(stmt_, static_cast<int>(k + 1), params[k].data(),
                       static_cast<int>(params[k].size()), SQLITE_TRANSIENT);
