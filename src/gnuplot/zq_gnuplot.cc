@@ -1,35 +1,20 @@
 #include "gnuplot/zq_gnuplot.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <vector>
 
+#include "driver/directive.h"
 #include "driver/global_options.h"
 #include "importer/import_data.h"
+#include "sql/conninfo_mask.h"
 #include "sql/sql_database.h"
 
 namespace {
 
-const char kKeywordChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
-const char kWordSeparators[] = " \t\r\n";
 const std::string kRule(80, '#');
-
-// Whether `c` continues a word: an ASCII letter or digit, or a byte of a
-// multi-byte UTF-8 character. "# SQLite data" holds no SQL directive.
-bool is_word_char(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 0x80 || std::isalnum(u) != 0;
-}
-
-bool is_directive_keyword(const std::string& keyword) {
-  for (const char* known : {"SQL", "IMPORT-DATA", "CONNECT", "PLOT", "MULTIPLOT", "MACRO"}) {
-    if (keyword == known) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -85,17 +70,12 @@ int ZqGnuplot::process() {
     text.clear();
     if (!lines.collect_comment<'#'>(ln, text, indent)) continue;
 
-    const std::string keyword = text.substr(0, text.find_first_not_of(kKeywordChars));
-    if (!is_directive_keyword(keyword)) {
-      if (keyword.size() > 3 && keyword[0] != '-')
-        std::cerr << "? maybe unknown keyword " << keyword << std::endl;
+    std::string keyword, argument;
+    if (!read_directive(text, {"SQL", "IMPORT-DATA", "CONNECT", "PLOT", "MULTIPLOT", "MACRO"},
+                        keyword, argument))
       continue;
-    }
-    if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) continue;
 
-    std::cerr << ln << "# " << text << std::endl;
-    const std::string argument =
-        text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string();
+    std::cerr << ln << "# " << mask_directive(text) << std::endl;
     if (keyword == "SQL") {
       sql(ln, indent, argument);
     } else if (keyword == "IMPORT-DATA") {
@@ -123,15 +103,5 @@ bool ZqGnuplot::connect(size_t /*ln*/, size_t /*indent*/, const std::string& spe
 }
 
 int ZqGnuplot::importdata(size_t /*ln*/, size_t /*indent*/, const std::string& text) {
-  std::vector<std::string> words;
-  for (size_t pos = 0; (pos = text.find_first_not_of(kWordSeparators, pos)) != std::string::npos;) {
-    const size_t end = text.find_first_of(kWordSeparators, pos);
-    words.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  ImportData importer(true);
-  return importer.main(static_cast<int>(words.size()), argv.data());
+  return import_directive(text);
 }

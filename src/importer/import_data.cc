@@ -353,3 +353,18 @@ std::string ImportData::qualified_tablename(bool temporary) const {
   const std::string table = g_db->quote_field(tablename);
   return schema.empty() ? table : g_db->quote_field(schema) + "." + table;
 }
+
+int import_directive(const std::string& text) {
+  static const char kSeparators[] = " \t\r\n";
+  std::vector<std::string> words;
+  for (size_t pos = 0; (pos = text.find_first_not_of(kSeparators, pos)) != std::string::npos;) {
+    const size_t end = text.find_first_of(kSeparators, pos);
+    words.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  ImportData importer(true);
+  return importer.main(static_cast<int>(words.size()), argv.data());
+}

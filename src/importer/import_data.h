@@ -92,4 +92,9 @@ class ImportData {
   std::vector<std::string> values;
 };
 
+// Runs an IMPORT-DATA directive: splits its whole `text` (keyword included)
+// at blanks, tabs and line ends into an argument vector and runs a fresh
+// importer for TEMPORARY tables on it. Returns the importer's status.
+int import_directive(const std::string& text);
+
 #endif  // ZARQUEL_IMPORTER_IMPORT_DATA_H_

@@ -1,6 +1,5 @@
 #include "latex/zq_latex.h"
 
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <locale>
@@ -8,23 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "driver/directive.h"
 #include "importer/import_data.h"
 #include "sql/conninfo_mask.h"
 #include "sql/sql_database.h"
-
-namespace {
-
-const char kKeywordChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
-const char kWordSeparators[] = " \t\r\n";
-
-// Whether `c` continues a word: an ASCII letter or digit, or a byte of a
-// multi-byte UTF-8 character.
-bool is_word_char(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 0x80 || std::isalnum(u) != 0;
-}
-
-}  // namespace
 
 void zq_latex(const std::string& /*filename*/, TextLines& lines) { ZqLatex scan(lines); }
 
@@ -35,21 +21,14 @@ ZqLatex::ZqLatex(TextLines& lines) : lines(lines) {
   while (ln < lines.size()) {
     if (!lines.collect_comment<'%'>(ln, text, indent)) continue;
 
-    const std::string keyword = text.substr(0, text.find_first_not_of(kKeywordChars));
-    const bool known = keyword == "SQL" || keyword == "IMPORT-DATA" || keyword == "CONNECT" ||
-                       keyword == "TEXTTABLE" || keyword == "PLOT" || keyword == "MULTIPLOT" ||
-                       keyword == "TABULAR" || keyword == "TABTABLE" || keyword == "DEFMACRO";
-    if (!known) {
-      if (keyword.size() > 3 && keyword[0] != '-')
-        std::cerr << "? maybe unknown keyword " << keyword << std::endl;
+    std::string keyword, argument;
+    if (!read_directive(text,
+                        {"SQL", "IMPORT-DATA", "CONNECT", "TEXTTABLE", "PLOT", "MULTIPLOT",
+                         "TABULAR", "TABTABLE", "DEFMACRO"},
+                        keyword, argument))
       continue;
-    }
-    // "SQLite is ..." is prose, not the directive SQL.
-    if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) continue;
 
     std::cerr << ln << " % " << mask_directive(text) << std::endl;
-    const std::string argument =
-        text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string();
     if (keyword == "SQL") {
       sql(ln, indent, argument);
     } else if (keyword == "IMPORT-DATA") {
@@ -82,18 +61,7 @@ bool ZqLatex::connect(size_t /*ln*/, size_t /*indent*/, const std::string& spec)
 }
 
 int ZqLatex::importdata(size_t /*ln*/, size_t /*indent*/, const std::string& text) {
-  std::vector<std::string> words;
-  size_t pos = 0;
-  while ((pos = text.find_first_not_of(kWordSeparators, pos)) != std::string::npos) {
-    const size_t end = text.find_first_of(kWordSeparators, pos);
-    words.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  ImportData importer(true);
-  return importer.main(static_cast<int>(words.size()), argv.data());
+  return import_directive(text);
 }
 
 std::string shorten_number(const std::string& value) {
