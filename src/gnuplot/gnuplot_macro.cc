@@ -1,8 +1,76 @@
-// MACRO: gnuplot variable assignments from the first row of a query.
-#include <stdexcept>
+// MACRO: gnuplot variable assignments from the first row of a query, one
+// line "<column name> = <value>" per column.
+//
+// The old block is every line from the directive down that reads as an
+// assignment with one blank on each side of its "=", up to the first line
+// that does not, or the first comment line (first non-blank character '#'),
+// so a directive that follows the block is never taken for part of it. The
+// old block is replaced by the new lines. A result with several rows writes
+// the first row; a result without rows writes nothing and removes the old
+// block, whatever the backend, so the script's later use of the variables
+// fails visibly instead of reading stale values. Query errors are raised
+// before the script changes.
+#include "gnuplot/gnuplot_macro.h"
+
+#include <boost/regex.hpp>
+#include <locale>
+#include <sstream>
+#include <string>
 
 #include "gnuplot/zq_gnuplot.h"
+#include "sql/sql_database.h"
 
-void ZqGnuplot::macro(size_t /*ln*/, size_t /*indent*/, const std::string& /*query*/) {
-  throw std::runtime_error("MACRO: this directive is not available yet.");
+namespace {
+
+// One generated (or hand-written) assignment: "<name> = <value>".
+const boost::regex& assignment_line() {
+  static const boost::regex re("[^=]+ = .*");
+  return re;
+}
+
+bool is_comment_line(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == '#';
+}
+
+// Whether the whole of `value` is extracted as one double from a stream.
+bool reads_as_number(const std::string& value) {
+  std::istringstream in(value);
+  in.imbue(std::locale::classic());
+  double number = 0;
+  in >> number;
+  // A lone sign or point, an incomplete exponent and a number beyond the
+  // range of a double all end the input too, but fail.
+  return !in.fail() && in.eof();
+}
+
+}  // namespace
+
+std::string gnuplot_macro_value(const std::string& value) {
+  if (value.find_first_of("\n\r") != std::string::npos)
+    return "\"" + gnuplot_quote_escape(value) + "\"";
+  if (!value.empty() && reads_as_number(value)) return value;
+  std::string quoted = "'";
+  for (const char c : value) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+void ZqGnuplot::macro(size_t ln, size_t indent, const std::string& query) {
+  const SqlQueryRef result = g_db->query(query);
+  result->read_complete();
+
+  std::string text;
+  if (result->num_rows() > 0) {
+    for (unsigned int col = 0; col < result->num_cols(); ++col)
+      text += result->col_name(col) + " = " + gnuplot_macro_value(result->text(0, col)) + "\n";
+  }
+
+  size_t end = ln;
+  while (end < lines.size() && !is_comment_line(lines[end]) &&
+         boost::regex_match(lines[end], assignment_line()))
+    ++end;
+  lines.replace(ln, end, indent, text, "MACRO");
 }
