@@ -2,22 +2,33 @@
 # Run "zarquel speed.gp" to fill in the data, then "gnuplot speed.gp".
 set terminal pngcairo size 800,500
 set logscale xy
+set xrange [700:23000]
+set format y '%g'
 set xlabel 'n'
+set ylabel 'time [s]'
 set key top left
 
-# IMPORT-DATA sort results.txt
+# IMPORT-DATA runs results.txt
+# SQL DROP TABLE IF EXISTS summary
+# SQL CREATE TEMPORARY TABLE summary AS SELECT algo, n, AVG(time) AS time FROM runs GROUP BY algo, n
+# MACRO SELECT COUNT(*) AS runs, COUNT(DISTINCT algo) AS algos, MAX(n) AS largest FROM runs
+runs = 60
+algos = 4
+largest = 16000
 
+set title sprintf('%d algorithms, mean of %d runs up to n = %d', algos, runs, largest)
 set output 'speed.png'
-set ylabel 'time [s]'
-# MULTIPLOT(algo) SELECT algo, n AS x, time AS y FROM sort ORDER BY algo, n
+# MULTIPLOT(algo) SELECT algo, n AS x, time AS y FROM summary ORDER BY algo, n
 plot \
-    'speed-data.txt' index 0 title "algo=insertion" with linespoints, \
-    'speed-data.txt' index 1 title "algo=merge" with linespoints, \
-    'speed-data.txt' index 2 title "algo=quick" with linespoints
+    'speed-data.txt' index 0 title "algo=heap" with linespoints, \
+    'speed-data.txt' index 1 title "algo=insertion" with linespoints, \
+    'speed-data.txt' index 2 title "algo=merge" with linespoints, \
+    'speed-data.txt' index 3 title "algo=quick" with linespoints
 
-set output 'quick-per-element.png'
+set title 'quicksort, time per element'
+set output 'per-element.png'
 unset logscale y
-set ylabel 'time per element [s]'
-# PLOT SELECT n, time / n FROM sort WHERE algo = 'quick' ORDER BY n
+set ylabel 'time / n [s]'
+# PLOT SELECT n, time / n FROM summary WHERE algo = 'quick' ORDER BY n
 plot \
-    'speed-data.txt' index 3 with linespoints
+    'speed-data.txt' index 4 with linespoints
