@@ -150,9 +150,15 @@ int ImportData::main(int argc, char** argv) {
   g_db->execute("BEGIN");
   try {
     import_inputs(inputs);
+    g_db->flush();
     g_db->execute("COMMIT");
   } catch (...) {
     // Leave nothing of this import behind, whatever failed.
+    try {
+      g_db->flush();
+    } catch (const std::runtime_error&) {
+      // A row held back failed as well; the import has failed already.
+    }
     try {
       g_db->execute("ROLLBACK");
     } catch (const std::runtime_error&) {
@@ -190,6 +196,8 @@ void ImportData::import_inputs(const std::vector<std::string>& inputs) {
         continue;
       }
       process_stream(in);
+      // The rows counted must have landed before they are reported.
+      if (firstline) g_db->flush();
       std::cerr << (firstline ? "Imported " : "Cached ") << count << " rows of data from " << file
                 << std::endl;
     }
@@ -279,7 +287,13 @@ bool ImportData::insert_line(const std::string& line) {
   for (size_t i = 0; i < fields.size(); ++i) values[i].assign(fields.value(i));
 
   if (verbose >= 2) std::cerr << sql << std::endl;
-  g_db->query(sql, values);
+  // Rows may be held back and sent in bulk, unless each one leaves a trace:
+  // then a failing row's error follows its own trace, as without bulk.
+  if (verbose >= 2 || (verbose >= 1 && noduplicates)) {
+    g_db->query(sql, values);
+  } else {
+    g_db->execute_deferred(sql, values);
+  }
   return true;
 }
 

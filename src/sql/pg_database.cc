@@ -34,6 +34,7 @@ std::string PgSqlDatabase::quote_field(const std::string& name) const {
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {
+  flush();
   PGresult* const res = PQexec(conn_, sql.c_str());
   const ExecStatusType status = PQresultStatus(res);
   PQclear(res);
@@ -54,6 +55,140 @@ SqlQueryRef PgSqlDatabase::query(const std::string& sql, const std::vector<std::
   return std::make_shared<PgSqlQuery>(*this, sql, params);
 }
 
+void PgSqlDatabase::execute_deferred(const std::string& sql,
+                                     const std::vector<std::string>& params) {
+  if (!pipeline_) {
+    // Between two sync points the server runs the statements in one implicit
+    // transaction: outside a transaction block that would change which rows a
+    // failure leaves behind.
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || PQenterPipelineMode(conn_) != 1) {
+      query(sql, params);
+      return;
+    }
+    pipeline_ = true;
+  }
+
+  auto found = statement_index_.find(sql);
+  if (found == statement_index_.end()) {
+    found = statement_index_.emplace(sql, statements_.size()).first;
+    statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
+    if (PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
+      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+      flush();
+    }
+    pending_.push_back({Pending::kPrepare, found->second});
+  }
+  const Statement& statement = statements_[found->second];
+
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const std::string& p : params) values.push_back(p.c_str());
+  if (PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
+                          values.data(), nullptr, nullptr, 0) != 1) {
+    if (failure_.empty()) failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+    flush();
+  }
+  pending_.push_back({Pending::kRow, found->second});
+  if (++unsynced_ >= kBatchRows) {
+    sync();
+    // One batch stays with the server while the client reads the one before.
+    while (syncs_in_flight_ > 1) collect_batch();
+  }
+  if (!failure_.empty()) flush();
+}
+
+void PgSqlDatabase::flush() {
+  if (!pipeline_) return;
+  if (failure_.empty()) {
+    for (size_t i = 0; i < statements_.size(); ++i) {
+      const std::string release = "DEALLOCATE " + statements_[i].name;
+      if (PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
+          1) {
+        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+        break;
+      }
+      pending_.push_back({Pending::kRelease, i});
+    }
+  }
+  sync();
+  while (syncs_in_flight_ > 0) collect_batch();
+  // Fails only when results are left unread, which a broken connection makes
+  // irrelevant.
+  PQexitPipelineMode(conn_);
+  pipeline_ = false;
+  statements_.clear();
+  statement_index_.clear();
+  pending_.clear();
+  unsynced_ = 0;
+  if (!failure_.empty()) {
+    std::string failure;
+    failure.swap(failure_);
+    throw std::runtime_error(failure);
+  }
+}
+
+void PgSqlDatabase::sync() {
+  unsynced_ = 0;
+  if (pending_.empty() || pending_.back().kind == Pending::kSync) return;
+  if (PQpipelineSync(conn_) != 1) {
+    abandon(pending_.back());
+    return;
+  }
+  pending_.push_back({Pending::kSync, 0});
+  ++syncs_in_flight_;
+}
+
+void PgSqlDatabase::collect_batch() {
+  while (!pending_.empty()) {
+    const Pending request = pending_.front();
+    PGresult* res = PQgetResult(conn_);
+    if (res == nullptr) {
+      abandon(request);
+      return;
+    }
+    pending_.pop_front();
+    const ExecStatusType status = PQresultStatus(res);
+    if (request.kind == Pending::kSync) {
+      PQclear(res);
+      --syncs_in_flight_;
+      if (status != PGRES_PIPELINE_SYNC) abandon(request);
+      return;
+    }
+    // After an error the server skips the rest of the batch (each reported as
+    // aborted), and in a transaction block rejects the batches after it.
+    if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) &&
+        request.kind != Pending::kRelease && failure_.empty()) {
+      failure_ = failure_text(statements_[request.statement].sql, PQresStatus(status),
+                              PQresultErrorMessage(res));
+    }
+    PQclear(res);
+    // The results of one request end with a null.
+    while ((res = PQgetResult(conn_)) != nullptr && PQstatus(conn_) == CONNECTION_OK) PQclear(res);
+    PQclear(res);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      abandon(request);
+      return;
+    }
+  }
+}
+
+void PgSqlDatabase::abandon(const Pending& at) {
+  if (failure_.empty()) {
+    // A sync point names no statement: blame the last one prepared.
+    const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
+    failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
+                            PQresStatus(PGRES_FATAL_ERROR), errmsg());
+  }
+  pending_.clear();
+  unsynced_ = 0;
+  syncs_in_flight_ = 0;
+}
+
+std::string PgSqlDatabase::failure_text(const std::string& sql, const char* status,
+                                        const char* message) {
+  return "SQL query " + sql + "\nFailed with " + status + " : " + message;
+}
+
 bool PgSqlDatabase::exist_table(const std::string& table) {
   PgSqlQuery q(*this, "SELECT COUNT(*) FROM pg_tables WHERE tablename = $1", {table});
   if (!q.step()) throw std::runtime_error("exist_table() failed.");
@@ -65,6 +200,7 @@ const char* PgSqlDatabase::errmsg() const {
 }
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryImpl(query), db_(db) {
+  db_.flush();
   res_ = PQexec(db_.handle(), query.c_str());
   check_status();
 }
@@ -72,6 +208,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryIm
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
                        const std::vector<std::string>& params)
     : SqlQueryImpl(query), db_(db) {
+  db_.flush();
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const std::string& p : params) values.push_back(p.c_str());

@@ -4,10 +4,19 @@
 // PgSqlQuery reads every row straight from the libpq result; there is no row
 // cache and read_complete() does nothing. Values arrive in the server's text
 // output form. The backend sends no transaction statements of its own.
+//
+// Bulk path: inside a transaction, execute_deferred() sends its statements in
+// libpq's pipeline mode, each distinct text prepared once, with a sync point
+// every kBatchRows statements; at most two such batches are in flight, so
+// neither side ever waits for the other with a full buffer. Every other call
+// on the connection first waits for the deferred statements (flush()).
 #ifndef ZARQUEL_SQL_PG_DATABASE_H_
 #define ZARQUEL_SQL_PG_DATABASE_H_
 
+#include <cstddef>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sql/sql_database.h"
@@ -17,8 +26,13 @@ struct pg_result;
 
 class PgSqlDatabase final : public SqlDatabase {
  public:
+  // Deferred statements (rows) sent between two sync points.
+  static constexpr size_t kBatchRows = 1000;
+
   PgSqlDatabase() = default;
-  // Closes the connection, also one whose opening failed.
+  // Closes the connection, also one whose opening failed. Deferred
+  // statements still pending are dropped unseen; the server rolls back the
+  // transaction they belong to.
   ~PgSqlDatabase() override;
 
   PgSqlDatabase(const PgSqlDatabase&) = delete;
@@ -37,21 +51,63 @@ class PgSqlDatabase final : public SqlDatabase {
   SqlQueryRef query(const std::string& sql) override;
   // Parameters travel as text; an empty string is an empty text, never NULL.
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
+  // Deferred only inside a transaction block: outside one, each statement
+  // runs at once and commits on its own, as with query(). Not for statements
+  // that begin or end a transaction.
+  void execute_deferred(const std::string& sql, const std::vector<std::string>& params) override;
+  // Waits for the results of every deferred statement and leaves pipeline
+  // mode, also when it raises; the connection is then ready for the next
+  // statement (a ROLLBACK, say).
+  void flush() override;
   // Looks in every schema, temporary tables included.
   bool exist_table(const std::string& table) override;
+  // Does not wait for deferred statements: their failures are raised, not
+  // kept here.
   const char* errmsg() const override;
 
   pg_conn* handle() const { return conn_; }
 
  private:
+  // A prepared statement of the current pipeline.
+  struct Statement {
+    std::string sql;
+    std::string name;
+  };
+  // A request sent in pipeline mode whose result is still to be read.
+  struct Pending {
+    enum Kind { kPrepare, kRow, kRelease, kSync } kind;
+    size_t statement;  // Index into statements_; unused for kSync.
+  };
+
+  // Sends a sync point after the requests sent since the last one, if any.
+  void sync();
+  // Reads the results up to and including the oldest sync point in flight;
+  // keeps the first failure in failure_.
+  void collect_batch();
+  // Gives up the requests in flight of a connection that broke.
+  void abandon(const Pending& at);
+  // The text query() raises for `sql` failing with `status` and `message`.
+  static std::string failure_text(const std::string& sql, const char* status, const char* message);
+
   pg_conn* conn_ = nullptr;
+  bool pipeline_ = false;
+  // Prepared statement names are never reused on a connection.
+  unsigned long serial_ = 0;
+  std::vector<Statement> statements_;
+  std::unordered_map<std::string, size_t> statement_index_;
+  std::deque<Pending> pending_;
+  // Rows sent since the last sync point.
+  size_t unsynced_ = 0;
+  size_t syncs_in_flight_ = 0;
+  // The error of the first failed deferred statement; empty while none.
+  std::string failure_;
 };
 
 class PgSqlQuery final : public SqlQueryImpl {
  public:
-  // Runs `query` (with `params` bound as text to $1, $2, ...); raises when the
-  // server reports an error. A statement without rows gives a valid object,
-  // whose counts raise "Did not return tuples".
+  // Runs `query` (with `params` bound as text to $1, $2, ...) after the
+  // deferred statements of `db`; raises when the server reports an error. A statement without rows
+  // gives a valid object, whose counts raise "Did not return tuples".
   PgSqlQuery(PgSqlDatabase& db, const std::string& query);
   PgSqlQuery(PgSqlDatabase& db, const std::string& query, const std::vector<std::string>& params);
   ~PgSqlQuery() override;

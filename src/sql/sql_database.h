@@ -50,6 +50,20 @@ class SqlDatabase {
   // copied; they need not outlive the call.
   virtual SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) = 0;
 
+  // Runs `sql` with `params` bound as for query() and drops its rows, if any.
+  // The engine may hold the statement back and send it together with the
+  // ones after it; it has run at the latest when flush() or any other call
+  // on the connection returns. The first failing statement raises the error
+  // query() would have raised for it, from flush(), from that other call or
+  // from a later execute_deferred(); the deferred statements after it do not
+  // take effect. By default the statement runs at once.
+  virtual void execute_deferred(const std::string& sql, const std::vector<std::string>& params) {
+    query(sql, params);
+  }
+
+  // Waits until every deferred statement has run; raises the first failure.
+  virtual void flush() {}
+
   // Whether a table of exactly that name exists (which tables count depends
   // on the engine: SQLite does not see TEMPORARY tables).
   virtual bool exist_table(const std::string& table) = 0;

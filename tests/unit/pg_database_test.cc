@@ -415,4 +415,219 @@ TEST_F(PgTest, ExistTableSeesEverySchemaAndTemporaryTables) {
   db.execute("DROP SCHEMA " + other + " CASCADE");
 }
 
+// Deferred statements: the bulk path of the importer.
+class PgBulkTest : public PgTest {
+ protected:
+  static constexpr int kRows = 2500;  // Two full batches and part of a third.
+  const std::string insert = "INSERT INTO t (seq, i, s) VALUES ($1,$2,$3)";
+
+  // Starts a transaction that creates the table t.
+  void begin() {
+    db.execute("BEGIN");
+    db.execute("CREATE TABLE t (seq int, i int, s text)");
+  }
+  // Defers the rows 0 .. kRows-1; row `bad` gets the value `bad_value` for i.
+  // Returns the error and the row whose call raised it (kRows for flush(),
+  // -1 for none).
+  std::pair<std::string, int> defer_rows(int bad = -1, const std::string& bad_value = "") {
+    int row = 0;
+    try {
+      for (; row < kRows; ++row) {
+        const std::string seq = std::to_string(row);
+        db.execute_deferred(insert, {seq, row == bad ? bad_value : seq, "r" + seq});
+      }
+      db.flush();
+    } catch (const std::runtime_error& e) {
+      return {e.what(), row};
+    }
+    return {"(no error)", -1};
+  }
+  // The error the same row raises when it is run on its own.
+  std::string plain_error(const std::string& sql, const std::vector<std::string>& params) {
+    db.execute("BEGIN");
+    db.execute("CREATE TABLE IF NOT EXISTS t (seq int, i int, s text)");
+    const std::string error = error_of([&] { db.query(sql, params); });
+    db.execute("ROLLBACK");
+    return error;
+  }
+};
+
+TEST_F(PgBulkTest, RowsLandInOrderAcrossBatches) {
+  begin();
+  const std::string other = "INSERT INTO t (s, seq) VALUES ($2, $1)";
+  for (int row = 0; row < kRows; ++row) {
+    const std::string seq = std::to_string(row);
+    // A second statement text now and then, and texts that need no escaping.
+    if (row % 7 == 3) {
+      db.execute_deferred(other, {seq, "it's \"" + seq + "\""});
+    } else {
+      db.execute_deferred(insert, {seq, seq, row % 10 == 0 ? "" : "r" + seq});
+    }
+  }
+  db.flush();
+  db.execute("COMMIT");
+
+  EXPECT_EQ(one_row("SELECT COUNT(*), COUNT(DISTINCT seq), MIN(seq), MAX(seq) FROM t"),
+            (std::vector<std::string>{"2500", "2500", "0", "2499"}));
+  // The physical order is the order of sending.
+  EXPECT_EQ(one_row("SELECT bool_and(seq = n - 1) FROM (SELECT seq, row_number() OVER () AS n "
+                    "FROM t) AS numbered"),
+            std::vector<std::string>{"t"});
+  EXPECT_EQ(one_row("SELECT COUNT(*) FROM t WHERE CASE WHEN seq % 7 = 3 THEN i IS NULL AND s = "
+                    "'it''s \"' || seq || '\"' WHEN seq % 10 = 0 THEN i = seq AND s = '' "
+                    "ELSE i = seq AND s = 'r' || seq END"),
+            std::vector<std::string>{"2500"});
+  EXPECT_EQ(one_row("SELECT COUNT(*) FROM pg_prepared_statements"), std::vector<std::string>{"0"})
+      << "the prepared statements are released with the flush";
+}
+
+TEST_F(PgBulkTest, FirstFailureRaisesThePlainErrorAndTheRollbackLeavesNothing) {
+  const std::string message =
+      "SQL query " + insert +
+      "\nFailed with PGRES_FATAL_ERROR : ERROR:  invalid input syntax for type integer: \"x\"\n"
+      "CONTEXT:  unnamed portal parameter $2 = '...'\n";
+  ASSERT_EQ(plain_error(insert, {"1", "x", "r1"}), message);
+  const std::vector<int> bad_rows = {0, 500, 999, 1000, 1700, kRows - 1};
+  for (const int bad : bad_rows) {
+    begin();
+    const auto [error, raised_at] = defer_rows(bad, "x");
+    EXPECT_EQ(error, message) << "row " << bad;
+    // Found at the latest once the batch after the failing row's is sent.
+    EXPECT_GE(raised_at, bad) << "row " << bad;
+    EXPECT_LE(raised_at,
+              static_cast<int>((bad / PgSqlDatabase::kBatchRows + 2) * PgSqlDatabase::kBatchRows))
+        << "row " << bad;
+    EXPECT_TRUE(db.execute("ROLLBACK")) << "row " << bad;
+    EXPECT_FALSE(db.exist_table("t")) << "row " << bad;
+  }
+
+  // A statement the server cannot even prepare, introduced in a later batch,
+  // fails with the same text as on its own.
+  const std::string bogus = "INSERT INTO t (seq, bogus) VALUES ($1,$2)";
+  begin();
+  std::string error = "(no error)";
+  try {
+    for (int row = 0; row < kRows; ++row) {
+      const std::string seq = std::to_string(row);
+      if (row == 1500) {
+        db.execute_deferred(bogus, {seq, seq});
+      } else {
+        db.execute_deferred(insert, {seq, seq, seq});
+      }
+    }
+    db.flush();
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  db.execute("ROLLBACK");
+  EXPECT_EQ(error, plain_error(bogus, {"1", "1"}));
+  EXPECT_TRUE(starts_with(
+      error, "SQL query " + bogus + "\nFailed with PGRES_FATAL_ERROR : ERROR:  column \"bogus\""))
+      << error;
+  EXPECT_FALSE(db.exist_table("t"));
+
+  // The connection is fully usable afterwards, deferred statements included.
+  begin();
+  EXPECT_EQ(defer_rows().first, "(no error)");
+  db.execute("COMMIT");
+  EXPECT_EQ(one_row("SELECT COUNT(*) FROM t"), std::vector<std::string>{"2500"});
+}
+
+TEST_F(PgBulkTest, OrdinaryCallsSeeTheDeferredRowsAndRaiseTheirFailure) {
+  begin();
+  db.execute_deferred(insert, {"1", "1", "a"});
+  EXPECT_EQ(one_row("SELECT COUNT(*) FROM t"), std::vector<std::string>{"1"});
+  db.execute_deferred(insert, {"2", "2", "b"});
+  db.execute("UPDATE t SET i = i * 10");
+  db.execute_deferred(insert, {"3", "3", "c"});
+  EXPECT_TRUE(db.exist_table("t"));
+  db.execute_deferred(insert, {"4", "4", "d"});
+  const SqlQueryRef q = db.query("SELECT seq, i, s FROM t ORDER BY seq");
+  std::vector<std::string> rows;
+  while (q->step()) rows.push_back(q->text(0) + " " + q->text(1) + " " + q->text(2));
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 10 a", "2 20 b", "3 3 c", "4 4 d"}));
+
+  // A failure held back is raised by the next ordinary call instead of its own
+  // result, once.
+  db.execute_deferred(insert, {"5", "x", "e"});
+  db.execute_deferred(insert, {"6", "6", "f"});
+  const std::string error = error_of([&] { db.query("SELECT 1"); });
+  EXPECT_TRUE(starts_with(error, "SQL query " + insert +
+                                     "\nFailed with PGRES_FATAL_ERROR : ERROR: "
+                                     " invalid input syntax for type integer"))
+      << error;
+  EXPECT_NO_THROW(db.flush());
+  EXPECT_TRUE(db.execute("ROLLBACK"));
+  EXPECT_FALSE(db.exist_table("t"));
+}
+
+TEST_F(PgBulkTest, OutsideATransactionEachStatementRunsAtOnce) {
+  db.execute("CREATE TABLE t (seq int, i int, s text)");
+  db.execute_deferred(insert, {"1", "1", "a"});
+  db.execute_deferred(insert, {"2", "2", "b"});
+  // Raised by the failing call itself; the rows before it stay committed.
+  EXPECT_EQ(error_of([&] {
+              db.execute_deferred(insert, {"3", "x", "c"});
+            }),
+            plain_error(insert, {"3", "x", "c"}));
+  EXPECT_EQ(one_row("SELECT COUNT(*), SUM(i) FROM t"), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(PgBulkTest, ClosingWithRowsPendingCommitsNothing) {
+  db.execute("CREATE TABLE t (seq int, i int, s text)");
+  {
+    PgSqlDatabase other;
+    testing::internal::CaptureStderr();
+    const bool ok = other.initialize(test_server());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok);
+    other.execute("SET search_path TO " + schema);
+    other.execute("BEGIN");
+    for (int row = 0; row < 1500; ++row) {
+      const std::string seq = std::to_string(row);
+      other.execute_deferred(insert, {seq, seq, seq});
+    }
+  }
+  EXPECT_EQ(one_row("SELECT COUNT(*) FROM t"), std::vector<std::string>{"0"});
+}
+
+TEST_F(PgBulkTest, BrokenConnectionRaisesInsteadOfWaiting) {
+  begin();
+  db.execute_deferred(insert, {"1", "1", "a"});
+  const std::string pid = one_row("SELECT pg_backend_pid()").at(0);
+  db.execute_deferred(insert, {"2", "2", "b"});
+
+  PgSqlDatabase other;
+  testing::internal::CaptureStderr();
+  const bool ok = other.initialize(test_server());
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ok);
+  const auto ask = [&](const std::string& sql) {
+    const SqlQueryRef q = other.query(sql);
+    return q->step() ? q->text(0) : "(no row)";
+  };
+  ASSERT_EQ(ask("SELECT pg_terminate_backend(" + pid + ")"), "t");
+  for (int wait = 0;
+       wait < 100 && ask("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+       ++wait) {
+    usleep(50000);
+  }
+
+  std::string error = "(no error)";
+  try {
+    for (int row = 3; row < kRows; ++row) {
+      const std::string seq = std::to_string(row);
+      db.execute_deferred(insert, {seq, seq, seq});
+    }
+    db.flush();
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  EXPECT_TRUE(starts_with(error, "SQL query " + insert + "\nFailed with PGRES_FATAL_ERROR : "))
+      << error;
+  EXPECT_THROW(db.execute("ROLLBACK"), std::runtime_error);
+  other.execute("DROP SCHEMA " + schema + " CASCADE");
+  schema.clear();  // Dropped already, and not over the broken connection.
+}
+
 }  // namespace
