@@ -1,11 +1,11 @@
 // PLOT and MULTIPLOT: pgfplots coordinate lists from query results.
 #include <boost/regex.hpp>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "driver/global_options.h"
+#include "driver/multiplot_query.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
 
@@ -23,11 +23,6 @@ const boost::regex& legend_line() {
   return re;
 }
 
-const boost::regex& multiplot_directive() {
-  static const boost::regex re("MULTIPLOT\\(([^)]+)\\) (SELECT .+)");
-  return re;
-}
-
 // Whether line `ln` exists and matches `re`; fills `m` when it does.
 bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, boost::smatch& m) {
   return ln < lines.size() && boost::regex_match(lines[ln], m, re);
@@ -36,12 +31,6 @@ bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, boo
 // A coordinate value: NULL is "nan", which pgfplots skips.
 std::string coordinate(const SqlQueryImpl& q, unsigned int col) {
   return q.isNULL(col) ? "nan" : shorten_number(q.text(col));
-}
-
-std::string trim_spaces(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -67,62 +56,35 @@ void ZqLatex::plot(size_t ln, size_t indent, const std::string& query) {
 }
 
 void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
-  boost::smatch directive;
-  if (!boost::regex_match(text, directive, multiplot_directive()))
-    throw std::runtime_error("MULTIPLOT() requires group column list.");
-  const std::string group_list = directive.str(1);
-
-  std::string query = directive.str(2);
-  static const std::string kKeyword = "MULTIPLOT";
-  for (size_t at = query.find(kKeyword); at != std::string::npos;
-       at = query.find(kKeyword, at + group_list.size())) {
-    query.replace(at, kKeyword.size(), group_list);
-  }
-
-  std::vector<std::string> groups;
-  std::istringstream pieces(group_list);
-  for (std::string piece; std::getline(pieces, piece, ',');) groups.push_back(trim_spaces(piece));
-
-  const SqlQueryRef q = g_db->query(query);
-  q->read_colmap();
-  if (!q->exist_col("x")) throw std::runtime_error("MULTIPLOT failed: result contains no 'x' column.");
-  if (!q->exist_col("y")) throw std::runtime_error("MULTIPLOT failed: result contains no 'y' column.");
-  const unsigned int xcol = q->find_col("x");
-  const unsigned int ycol = q->find_col("y");
-  std::vector<unsigned int> group_cols;
-  for (const std::string& name : groups) {
-    if (!q->exist_col(name))
-      throw std::runtime_error("MULTIPLOT failed: result contains no '" + name +
-                               "' column, which is a MULTIPLOT group field.");
-    group_cols.push_back(q->find_col(name));
-  }
+  const MultiplotQuery m = run_multiplot_query(text);
+  SqlQueryImpl& q = *m.result;
 
   std::vector<std::string> plots, legends;
   std::vector<std::string> previous;
   bool have_previous = false;
   std::string coords;
-  while (q->step()) {
-    const unsigned int r = q->current_row();
-    if (q->isNULL(xcol) || q->isNULL(ycol)) {
-      std::cerr << "MULTIPLOT warning: '" << (q->isNULL(xcol) ? "x" : "y") << "' is NULL in row "
+  while (q.step()) {
+    const unsigned int r = q.current_row();
+    if (q.isNULL(m.xcol) || q.isNULL(m.ycol)) {
+      std::cerr << "MULTIPLOT warning: '" << (q.isNULL(m.xcol) ? "x" : "y") << "' is NULL in row "
                 << r << "." << std::endl;
       continue;
     }
     std::vector<std::string> values;
-    for (const unsigned int col : group_cols) values.push_back(q->text(col));
+    for (const unsigned int col : m.group_cols) values.push_back(q.text(col));
     if (!have_previous || values != previous) {
       if (have_previous) plots.push_back(std::move(coords));
       coords.clear();
       previous = values;
       have_previous = true;
       std::string legend;
-      for (size_t g = 0; g < groups.size(); ++g) {
+      for (size_t g = 0; g < m.groups.size(); ++g) {
         if (g > 0) legend += ',';
-        legend += latex_escape(groups[g]) + "=" + latex_escape(values[g]);
+        legend += latex_escape(m.groups[g]) + "=" + latex_escape(values[g]);
       }
       legends.push_back(legend);
     }
-    coords += " (" + shorten_number(q->text(xcol)) + "," + shorten_number(q->text(ycol)) + ")";
+    coords += " (" + shorten_number(q.text(m.xcol)) + "," + shorten_number(q.text(m.ycol)) + ")";
   }
   if (!coords.empty()) plots.push_back(std::move(coords));
 

@@ -1,0 +1,59 @@
+#include "driver/multiplot_query.h"
+
+#include <boost/regex.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const boost::regex& multiplot_directive() {
+  static const boost::regex re("MULTIPLOT\\(([^)]+)\\) (SELECT .+)");
+  return re;
+}
+
+// The group names of a list: split at commas (an empty piece before a comma
+// counts, a final empty piece does not), spaces trimmed.
+std::vector<std::string> group_names(const std::string& list) {
+  std::vector<std::string> names;
+  std::istringstream pieces(list);
+  for (std::string piece; std::getline(pieces, piece, ',');) {
+    const size_t first = piece.find_first_not_of(' ');
+    names.push_back(first == std::string::npos
+                        ? std::string()
+                        : piece.substr(first, piece.find_last_not_of(' ') - first + 1));
+  }
+  return names;
+}
+
+unsigned int column(const SqlQueryImpl& q, const std::string& name, const char* role) {
+  if (!q.exist_col(name))
+    throw std::runtime_error("MULTIPLOT failed: result contains no '" + name + "' column" + role +
+                             ".");
+  return q.find_col(name);
+}
+
+}  // namespace
+
+MultiplotQuery run_multiplot_query(const std::string& text) {
+  boost::smatch directive;
+  if (!boost::regex_match(text, directive, multiplot_directive()))
+    throw std::runtime_error("MULTIPLOT() requires group column list.");
+  const std::string group_list = directive.str(1);
+
+  std::string query = directive.str(2);
+  static const std::string kKeyword = "MULTIPLOT";
+  for (size_t at = query.find(kKeyword); at != std::string::npos;
+       at = query.find(kKeyword, at + group_list.size())) {
+    query.replace(at, kKeyword.size(), group_list);
+  }
+
+  MultiplotQuery m;
+  m.groups = group_names(group_list);
+  m.result = g_db->query(query);
+  m.result->read_colmap();
+  m.xcol = column(*m.result, "x", "");
+  m.ycol = column(*m.result, "y", "");
+  for (const std::string& name : m.groups)
+    m.group_cols.push_back(column(*m.result, name, ", which is a MULTIPLOT group field"));
+  return m;
+}
