@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "test_support.h"
 
 namespace {
 
@@ -111,15 +112,7 @@ TEST(FieldSetAddField, KeepsFirstAppearanceOrderAndExactNames) {
   EXPECT_EQ(set.entries(), expected);
 }
 
-class FieldSetCreate : public testing::Test {
- protected:
-  void SetUp() override {
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(g_db_connect("lite"));
-    testing::internal::GetCapturedStderr();
-  }
-  void TearDown() override { g_db_free(); }
-};
+class FieldSetCreate : public InMemoryDatabaseTest {};
 
 TEST_F(FieldSetCreate, BuildsStatementsTheDatabaseAccepts) {
   FieldSet set;

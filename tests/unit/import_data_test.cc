@@ -14,6 +14,7 @@
 
 #include "driver/global_options.h"
 #include "sql/sql_database.h"
+#include "test_support.h"
 
 namespace {
 
@@ -36,26 +37,15 @@ const char kUsage[] =
 
 // Every test runs in a scratch working directory with an in-memory database
 // as the current connection (the directive case), unless it frees it.
-class Import : public testing::Test {
+class Import : public InMemoryDatabaseTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/zarquel-import-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    testing::internal::CaptureStderr();
-    const bool connected = g_db_connect("lite");
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(cwd_.entered());
+    InMemoryDatabaseTest::SetUp();
   }
-  void TearDown() override {
-    g_db_free();
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+
+  const ScratchDir dir_;
+  const WorkingDir cwd_{dir_.path()};
 
   static void write(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;
@@ -106,8 +96,6 @@ class Import : public testing::Test {
                 .empty();
   }
 
-  std::string dir_;
-  std::string old_cwd_;
   std::string err_;
   std::string error_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "importer/file_glob.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,26 +18,16 @@ using Names = std::vector<std::string>;
 class GlobDir : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/zarquel-glob-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_TRUE(cwd_.entered());
     for (const char* name : {"b.txt", "A.txt", "c.txt", "a.dat", "B.dat", ".hidden.txt"})
       std::ofstream(name) << "x\n";
     ASSERT_EQ(mkdir("sub", 0755), 0);
     ASSERT_EQ(mkdir("sub/x.txt.d", 0755), 0);
     std::ofstream("sub/z.txt") << "x\n";
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
 
-  std::string dir_;
-  std::string old_cwd_;
+  const ScratchDir dir_;
+  const WorkingDir cwd_{dir_.path()};
 };
 
 TEST_F(GlobDir, ExpandsInArgumentOrderAndSortsEachPatternCaselessly) {

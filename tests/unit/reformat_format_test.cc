@@ -6,6 +6,7 @@
 
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
+#include "test_support.h"
 
 namespace {
 
@@ -108,15 +109,8 @@ TEST(ReformatFormat, ColumnOverridesRowOverridesTop) {
   EXPECT_EQ(f.format(0, 2, "1.5"), "  2");
 }
 
-class ReformatMarking : public testing::Test {
+class ReformatMarking : public InMemoryDatabaseTest {
  protected:
-  void SetUp() override {
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(g_db_connect("sqlite"));
-    testing::internal::GetCapturedStderr();
-  }
-  void TearDown() override { g_db_free(); }
-
   // Parses `clause`, runs `sql`, and writes every formatted cell, "|" between
   // columns and ";" between rows.
   static std::string grid(const std::string& clause, const std::string& sql) {

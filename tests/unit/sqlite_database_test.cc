@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "sql/sql_database.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ std::string connect(const std::string& spec, bool* ok) {
   *ok = g_db_connect(spec);
   return testing::internal::GetCapturedStderr();
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/zarquel-unit-XXXXXX";
-    path_ = mkdtemp(templ);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST(Connect, SqliteSpecifications) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -65,7 +53,7 @@ TEST(Connect, UnknownTypesLeaveNoConnection) {
 }
 
 TEST(Connect, DatabaseFiles) {
-  const TempDir dir;
+  const ScratchDir dir;
   const std::string missing = dir.path() + "/missing.db";
   bool ok = true;
   EXPECT_EQ(connect("sqlite:" + missing, &ok),

@@ -4,18 +4,12 @@
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "test_support.h"
 
 namespace {
 
-class TextTable : public testing::Test {
+class TextTable : public InMemoryDatabaseTest {
  protected:
-  void SetUp() override {
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(g_db_connect("lite"));
-    testing::internal::GetCapturedStderr();
-  }
-  void TearDown() override { g_db_free(); }
-
   static std::string table(const std::string& sql) { return g_db->query(sql)->format_texttable(); }
 };
 

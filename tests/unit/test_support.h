@@ -1,0 +1,71 @@
+// Fixtures shared by the unit tests.
+#ifndef ZARQUEL_TESTS_UNIT_TEST_SUPPORT_H_
+#define ZARQUEL_TESTS_UNIT_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "sql/sql_database.h"
+
+// A new directory under /tmp, removed with its contents when it goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char templ[] = "/tmp/zarquel-unit-XXXXXX";
+    if (mkdtemp(templ) != nullptr) path_ = templ;
+  }
+  ~ScratchDir() {
+    if (!path_.empty()) {
+      EXPECT_EQ(std::system(("rm -rf '" + path_ + "'").c_str()), 0);
+    }
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  // Empty when the directory could not be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Makes `dir` the working directory for the life of this object.
+class WorkingDir {
+ public:
+  explicit WorkingDir(const std::string& dir) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) old_ = cwd;
+    entered_ = !old_.empty() && chdir(dir.c_str()) == 0;
+  }
+  ~WorkingDir() {
+    if (entered_) {
+      EXPECT_EQ(chdir(old_.c_str()), 0);
+    }
+  }
+  WorkingDir(const WorkingDir&) = delete;
+  WorkingDir& operator=(const WorkingDir&) = delete;
+
+  bool entered() const { return entered_; }
+
+ private:
+  std::string old_;
+  bool entered_ = false;
+};
+
+// Every test runs with a fresh in-memory SQLite database as `g_db` (its
+// connect notice swallowed), closed at the end.
+class InMemoryDatabaseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStderr();
+    const bool connected = g_db_connect("lite");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(connected);
+  }
+  void TearDown() override { g_db_free(); }
+};
+
+#endif  // ZARQUEL_TESTS_UNIT_TEST_SUPPORT_H_
