@@ -32,7 +32,9 @@ ZqLatex::ZqLatex(TextLines& lines) : lines(lines) {
     if (keyword == "SQL") {
       sql(ln, indent, argument);
     } else if (keyword == "IMPORT-DATA") {
-      importdata(ln, indent, text);
+      // The importer has said why; a document must not pass as processed
+      // without the data it asked for.
+      if (importdata(ln, indent, text) != 0) throw std::runtime_error("IMPORT-DATA failed.");
     } else if (keyword == "CONNECT") {
       if (!connect(ln, indent, argument)) throw std::runtime_error("Database connection lost.");
     } else if (keyword == "PLOT") {
