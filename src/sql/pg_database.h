@@ -7,9 +7,12 @@
 //
 // Bulk path: inside a transaction, execute_deferred() sends its statements in
 // libpq's pipeline mode, each distinct text prepared once, with a sync point
-// every kBatchRows statements; at most two such batches are in flight, so
-// neither side ever waits for the other with a full buffer. Every other call
-// on the connection first waits for the deferred statements (flush()).
+// every kBatchRows statements. At most two batches are in flight: the client
+// reads the results of one while the server works on the next, so the
+// results waiting for the client never exceed one batch (and libpq reads
+// them while a send is blocked). Every other call on the connection first
+// waits for the deferred statements (flush()). The statements are released
+// (DEALLOCATE) with the flush.
 #ifndef ZARQUEL_SQL_PG_DATABASE_H_
 #define ZARQUEL_SQL_PG_DATABASE_H_
 
