@@ -63,14 +63,20 @@ const char* FieldSet::sqlname(fieldtype t) {
   }
 }
 
-void FieldSet::add_field(const std::string& name, std::string_view value) {
-  const fieldtype t = detect(value);
+size_t FieldSet::add_field(const std::string& name, std::string_view value) {
   const auto found = index_.emplace(name, entries_.size());
   if (found.second) {
-    entries_.emplace_back(name, t);
-    return;
+    entries_.emplace_back(name, detect(value));
+  } else {
+    add_value(found.first->second, value);
   }
-  fieldtype& type = entries_[found.first->second].second;
+  return found.first->second;
+}
+
+void FieldSet::add_value(size_t position, std::string_view value) {
+  fieldtype& type = entries_[position].second;
+  if (type == T_VARCHAR) return;  // Nothing is wider.
+  const fieldtype t = detect(value);
   if (t < type) type = t;
 }
 

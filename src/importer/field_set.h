@@ -37,7 +37,11 @@ class FieldSet {
 
   // Records a value of field `name` (compared bytewise): a new name is
   // appended with the value's type, a known one is widened when needed.
-  void add_field(const std::string& name, std::string_view value);
+  // Returns the field's position in entries().
+  size_t add_field(const std::string& name, std::string_view value);
+
+  // Records a value of the field at `position` (as returned by add_field).
+  void add_value(size_t position, std::string_view value);
 
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
   // by the current connection `g_db`, which must be open. Fields appear in

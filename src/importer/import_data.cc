@@ -230,9 +230,16 @@ void ImportData::process_stream(std::istream& in) {
     if (!firstline) {
       fields.split(line);
       if (fields.size() == 0) continue;  // Nothing to insert.
-      if (!fields.keys_are(stream_names)) stream_names = unique_names(line);
-      for (size_t i = 0; i < fields.size(); ++i)
-        fieldset.add_field(stream_names[i], fields.value(i));
+      // Lines naming the same fields as the one before reach them by position.
+      if (fields.keys_are(stream_names)) {
+        for (size_t i = 0; i < fields.size(); ++i)
+          fieldset.add_value(stream_slots[i], fields.value(i));
+      } else {
+        stream_names = unique_names(line);
+        stream_slots.clear();
+        for (size_t i = 0; i < fields.size(); ++i)
+          stream_slots.push_back(fieldset.add_field(stream_names[i], fields.value(i)));
+      }
       linedata.push_back(std::move(line));
       ++count;
       ++total_count;

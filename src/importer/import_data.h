@@ -85,8 +85,10 @@ class ImportData {
   // lists.
   std::string insert_sql;
   std::vector<std::string> insert_names;
-  // The field names of the last cached line.
+  // The field names of the last cached line and their positions in
+  // `fieldset`.
   std::vector<std::string> stream_names;
+  std::vector<size_t> stream_slots;
   // Working storage of the line at hand, kept to save allocations.
   FieldViews fields;
   std::vector<std::string> values;

@@ -28,9 +28,9 @@ sqlite3_stmt* SQLiteDatabase::take_statement(const std::string& sql) {
 }
 
 void SQLiteDatabase::keep_statement(const std::string& sql, sqlite3_stmt* stmt) {
-  // The bindings stay: the next query binds every parameter anew, reusing
-  // their buffers (and clears them first when it brings fewer values).
   sqlite3_reset(stmt);
+  // The parameters point into the finished query's copies of the values.
+  sqlite3_clear_bindings(stmt);
   if (idle_statements_.size() < kMaxIdleStatements && idle_statements_.emplace(sql, stmt).second)
     return;
   sqlite3_finalize(stmt);
@@ -43,6 +43,10 @@ void SQLiteDatabase::drop_statements() {
 
 bool SQLiteDatabase::initialize(const std::string& param) {
   std::cerr << "Connecting to SQLite3 database \"" << param << "\"." << std::endl;
+  // The tool keeps no memory statistics: without them the engine takes no
+  // global lock on every allocation. Only possible before its first use.
+  static const int no_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static_cast<void>(no_statistics);
   if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
       SQLITE_OK) {
     RegisterExtensionFunctions(db_);
@@ -102,15 +106,17 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query)
 
 SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
                          const std::vector<std::string>& params)
-    : SqlQueryImpl(query), db_(db), stmt_(db.take_statement(query)), reusable_(true) {
-  if (stmt_ == nullptr) {
-    prepare();
-  } else if (params.size() < static_cast<size_t>(sqlite3_bind_parameter_count(stmt_))) {
-    sqlite3_clear_bindings(stmt_);
-  }
-  for (size_t k = 0; k < params.size(); ++k) {
-    sqlite3_bind_text(stmt_, static_cast<int>(k + 1), params[k].data(),
-                      static_cast<int>(params[k].size()), SQLITE_TRANSIENT);
+    : SqlQueryImpl(query),
+      db_(db),
+      stmt_(db.take_statement(query)),
+      reusable_(true),
+      params_(params) {
+  if (stmt_ == nullptr) prepare();
+  // The engine reads the values from this query's own copies, which live as
+  // long as the statement runs for it.
+  for (size_t k = 0; k < params_.size(); ++k) {
+    sqlite3_bind_text(stmt_, static_cast<int>(k + 1), params_[k].data(),
+                      static_cast<int>(params_[k].size()), SQLITE_STATIC);
   }
   first_step();
 }

@@ -85,6 +85,8 @@ class SQLiteQuery final : public SqlQueryImpl, private SqlDataCache {
   sqlite3_stmt* stmt_ = nullptr;
   // Whether the statement goes back to the connection for reuse.
   bool reusable_ = false;
+  // The values bound to the statement's parameters.
+  const std::vector<std::string> params_;
   // -1: the constructor fetched the first row; -2: no row; else the current row.
   int row_ = -1;
 };
