@@ -21,16 +21,11 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
 }
 
 std::string PgSqlDatabase::placeholder(unsigned int index) const {
-  return "$" + std::to_string(static_cast<unsigned long>(index) + 1);
+  return dollar_placeholder(index);
 }
 
 std::string PgSqlDatabase::quote_field(const std::string& name) const {
-  std::string quoted = "\"";
-  for (const char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
+  return double_quoted(name);
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {

@@ -6,6 +6,19 @@ std::unique_ptr<SqlDatabase> g_db;
 
 void g_db_free() { g_db.reset(); }
 
+std::string dollar_placeholder(unsigned int index) {
+  return "$" + std::to_string(static_cast<unsigned long>(index) + 1);
+}
+
+std::string double_quoted(const std::string& name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 void SqlQueryImpl::read_colmap() {
   colmap_.clear();
   const unsigned int cols = num_cols();

@@ -131,6 +131,13 @@ class SqlDataCache {
   std::vector<Row> rows_;
 };
 
+// The parameter text of both backends: "$" and index + 1 ("$1" for 0).
+std::string dollar_placeholder(unsigned int index);
+
+// `name` in double quotes with every double quote in it doubled, as both
+// backends quote identifiers.
+std::string double_quoted(const std::string& name);
+
 // The current connection, null when none is open. Replaced only by
 // g_db_connect and cleared by g_db_free.
 extern std::unique_ptr<SqlDatabase> g_db;

@@ -59,16 +59,11 @@ bool SQLiteDatabase::initialize(const std::string& param) {
 }
 
 std::string SQLiteDatabase::placeholder(unsigned int index) const {
-  return "$" + std::to_string(static_cast<unsigned long>(index) + 1);
+  return dollar_placeholder(index);
 }
 
 std::string SQLiteDatabase::quote_field(const std::string& name) const {
-  std::string quoted = "\"";
-  for (const char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
+  return double_quoted(name);
 }
 
 bool SQLiteDatabase::execute(const std::string& sql) {

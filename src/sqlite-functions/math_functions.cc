@@ -246,32 +246,32 @@ void squareFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
 }
 
-void ceilFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  ZQ_CHECK_ARGC(argc == 1, "argc==1");
-  switch (sqlite3_value_type(argv[0])) {
+namespace {
+
+// An integer argument stays as it is; a real one is rounded by `round`.
+void round_to_integer(sqlite3_context* context, sqlite3_value* x, double (*round)(double)) {
+  switch (sqlite3_value_type(x)) {
     case SQLITE_NULL:
       return;
     case SQLITE_INTEGER:
-      sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
+      sqlite3_result_int64(context, sqlite3_value_int64(x));
       return;
     default:
-      result_rounded(context, std::ceil(sqlite3_value_double(argv[0])));
+      result_rounded(context, round(sqlite3_value_double(x)));
       return;
   }
 }
 
+}  // namespace
+
+void ceilFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  ZQ_CHECK_ARGC(argc == 1, "argc==1");
+  round_to_integer(context, argv[0], std::ceil);
+}
+
 void floorFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 1, "argc==1");
-  switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-      return;
-    case SQLITE_INTEGER:
-      sqlite3_result_int64(context, sqlite3_value_int64(argv[0]));
-      return;
-    default:
-      result_rounded(context, std::floor(sqlite3_value_double(argv[0])));
-      return;
-  }
+  round_to_integer(context, argv[0], std::floor);
 }
 
 void piFunc(sqlite3_context* context, int /*argc*/, sqlite3_value** /*argv*/) {
