@@ -101,3 +101,12 @@ void replace_file_contents(const std::string& path, const std::string& content) 
     fail(path, error);
   }
 }
+
+int open_for_reading(const std::string& path, std::ifstream& in) {
+  errno = 0;
+  in.open(path, std::ios::binary);
+  if (!in) return errno != 0 ? errno : ENOENT;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  return 0;
+}

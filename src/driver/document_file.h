@@ -2,6 +2,7 @@
 #ifndef ZARQUEL_DRIVER_DOCUMENT_FILE_H_
 #define ZARQUEL_DRIVER_DOCUMENT_FILE_H_
 
+#include <fstream>
 #include <string>
 
 // Replaces the contents of the existing file `path` with `content` so that a
@@ -12,5 +13,9 @@
 // A file its user may not write is refused and left unchanged. Raises
 // "Error writing <path>: <system error text>".
 void replace_file_contents(const std::string& path, const std::string& content);
+
+// Opens `path` for reading into `in`; returns 0, or the error number of the
+// failure: a directory, which would open but read as nothing, gives EISDIR.
+int open_for_reading(const std::string& path, std::ifstream& in);
 
 #endif  // ZARQUEL_DRIVER_DOCUMENT_FILE_H_

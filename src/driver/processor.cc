@@ -1,7 +1,5 @@
 #include "driver/processor.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -205,10 +203,8 @@ int processor_main(int argc, char** argv) {
     check_written(*out, out_name);
   } else {
     for (const std::string& name : files) {
-      std::ifstream in(name, std::ios::binary);
-      int error = in ? 0 : errno;
-      struct stat st;
-      if (error == 0 && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+      std::ifstream in;
+      const int error = open_for_reading(name, in);
       if (error != 0)
         throw std::runtime_error("Error reading " + name + ": " + std::strerror(error));
       TextLines lines;

@@ -1,6 +1,5 @@
 #include "importer/import_data.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "driver/document_file.h"
 #include "driver/global_options.h"
 #include "driver/option_parser.h"
 #include "importer/file_glob.h"
@@ -183,12 +183,8 @@ void ImportData::import_inputs(const std::vector<std::string>& inputs) {
     }
     for (const std::string& file : glob.files()) {
       count = 0;
-      errno = 0;
-      std::ifstream in(file, std::ios::binary);
-      int error = in ? 0 : errno;
-      // A directory opens but reads as nothing: report it rather than count 0 rows.
-      struct stat st;
-      if (error == 0 && ::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+      std::ifstream in;
+      const int error = open_for_reading(file, in);
       if (error != 0) {
         const std::string message = "Error reading " + file + ": " + std::strerror(error);
         if (!empty_okay) throw std::runtime_error(message);
