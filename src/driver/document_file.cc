@@ -110,3 +110,14 @@ int open_for_reading(const std::string& path, std::ifstream& in) {
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   return 0;
 }
+
+int read_file(const std::string& path, std::string& content) {
+  std::ifstream in;
+  const int error = open_for_reading(path, in);
+  if (error != 0) return error;
+  content.clear();
+  char block[8192];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    content.append(block, static_cast<size_t>(in.gcount()));
+  return in.bad() ? EIO : 0;
+}

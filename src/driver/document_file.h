@@ -18,4 +18,8 @@ void replace_file_contents(const std::string& path, const std::string& content);
 // failure: a directory, which would open but read as nothing, gives EISDIR.
 int open_for_reading(const std::string& path, std::ifstream& in);
 
+// Reads the whole of `path` into `content`; returns 0, or the error number of
+// the failure (EISDIR for a directory).
+int read_file(const std::string& path, std::string& content);
+
 #endif  // ZARQUEL_DRIVER_DOCUMENT_FILE_H_

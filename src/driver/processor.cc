@@ -63,24 +63,15 @@ std::string joined_lines(const TextLines& lines) {
   return text;
 }
 
-std::string read_whole(std::istream& in) {
-  std::string content;
-  char block[8192];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    content.append(block, static_cast<size_t>(in.gcount()));
-  }
-  return content;
-}
-
 // Compares the check-mode output with the expected file; returns 1 when that
 // cannot be read, raises on a mismatch.
 int compare_output(const std::string& generated, const std::string& name) {
-  std::ifstream expected(name, std::ios::binary);
-  if (!expected) {
-    std::cerr << "Error reading " << name << ": " << std::strerror(errno) << std::endl;
+  std::string content;
+  const int error = read_file(name, content);
+  if (error != 0) {
+    std::cerr << "Error reading " << name << ": " << std::strerror(error) << std::endl;
     return 1;
   }
-  const std::string content = read_whole(expected);
   if (content == generated) return 0;
   std::cerr << "Mismatch to expected output file:" << std::endl;
   print_line_diff(generated, content);
@@ -107,7 +98,7 @@ void print_line_diff(const std::string& a, const std::string& b) {
   }
 }
 
-TextLines process_document(const std::string& filename, std::istream& in) {
+TextLines process_document(const std::string& filename, std::istream& in, bool* skipped) {
   TextLines lines;
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
@@ -125,7 +116,15 @@ TextLines process_document(const std::string& filename, std::istream& in) {
   if (type == "latex") {
     zq_latex(filename, lines);
   } else if (type == "gnuplot") {
-    zq_gnuplot(filename, lines);
+    try {
+      zq_gnuplot(filename, lines);
+    } catch (const DocumentSkipped& e) {
+      if (skipped == nullptr) throw;
+      // The script is left as it was read and still goes to the output.
+      std::cerr << e.what() << std::endl;
+      *skipped = true;
+      return lines;
+    }
   } else {
     throw std::runtime_error("--- Error processing " + filename +
                              " : unknown file type, use -f <type>!");
@@ -194,7 +193,7 @@ int processor_main(int argc, char** argv) {
   const std::vector<std::string>& files = args.files();
   if (files.empty()) {
     std::cerr << "Reading text from stdin ..." << std::endl;
-    const TextLines lines = process_document("stdin", std::cin);
+    const TextLines lines = process_document("stdin", std::cin, &skipped);
     if (out == nullptr) {
       out = &std::cout;
       out_name = "stdout";
@@ -207,19 +206,14 @@ int processor_main(int argc, char** argv) {
       const int error = open_for_reading(name, in);
       if (error != 0)
         throw std::runtime_error("Error reading " + name + ": " + std::strerror(error));
-      TextLines lines;
-      try {
-        lines = process_document(name, in);
-      } catch (const DocumentSkipped& e) {
-        std::cerr << e.what() << std::endl;
-        skipped = true;
-        continue;
-      }
+      bool this_skipped = false;
+      const TextLines lines = process_document(name, in, &this_skipped);
       in.close();
+      skipped = skipped || this_skipped;
       if (out != nullptr) {
         lines.write_stream(*out);
         check_written(*out, out_name);
-      } else {
+      } else if (!this_skipped) {
         replace_file_contents(name, joined_lines(lines));
       }
     }

@@ -13,8 +13,11 @@
 int processor_main(int argc, char** argv);
 
 // Reads one document, runs the LaTeX or gnuplot processor on it (by -f or by
-// the name's ending) and returns the processed lines.
-TextLines process_document(const std::string& filename, std::istream& in);
+// the name's ending) and returns the processed lines. With `skipped`, a
+// script whose data file cannot be made is reported and returned as read,
+// with *skipped set (and no "successfully" line); without it that raises.
+TextLines process_document(const std::string& filename, std::istream& in,
+                           bool* skipped = nullptr);
 
 // Whether `s` ends with the bytes of `suffix`.
 bool ends_with(const std::string& s, const std::string& suffix);

@@ -7,9 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 
 #include "driver/document_file.h"
@@ -47,9 +45,9 @@ void CompanionDatafile::discard() {
 }
 
 void CompanionDatafile::check() const {
-  std::ifstream in(name_, std::ios::binary);
-  if (!in) throw std::runtime_error("Error reading " + name_ + ": " + std::strerror(errno));
-  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string expected;
+  const int error = read_file(name_, expected);
+  if (error != 0) throw std::runtime_error("Error reading " + name_ + ": " + std::strerror(error));
   const std::string generated = data_.str();
   if (generated == expected) {
     std::cerr << "Good match to expected output data file " << name_ << std::endl;

@@ -256,13 +256,13 @@ void ImportData::process_stream(std::istream& in) {
 }
 
 bool ImportData::insert_line(const std::string& line) {
+  fields.split(line);
+  if (fields.size() == 0) return false;  // Nothing to insert, not a duplicate either.
+
   if (noduplicates && !lineset.insert(line).second) {
     if (verbose >= 1) std::cerr << "Dropping duplicate " << line << std::endl;
     return false;
   }
-
-  fields.split(line);
-  if (fields.size() == 0) return false;
 
   if (insert_target.empty()) {
     insert_target = !temporary_table && table_exists(true) ? qualified_tablename(false)

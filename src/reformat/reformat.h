@@ -23,7 +23,8 @@
 //   - a number list names at most 100000 numbers, repeats counted, and so do
 //     all row and column items of one clause together.
 // Choices where the clause is ambiguous:
-//   - a negative precision, width or digits means "not set";
+//   - precision, width and digits are "not set" at -1 only; a row or column
+//     item passes on only values that are not negative;
 //   - an empty integer value ("round=" at the end, "precision=()") is refused
 //     with the key's message;
 //   - an empty number-list item ("1,,2", "1-", "1, ") is refused with
@@ -52,7 +53,7 @@ class Reformat {
   // Most numbers that one list, or all lists of a clause, may name.
   static constexpr size_t kMaxListedNumbers = 100000;
 
-  // Cell-level settings; a negative number or an empty group means "not set".
+  // Cell-level settings; -1 for a number or an empty group means "not set".
   struct Cell {
     uint32_t round = 0;  // 0 not set, 1 floor, 2 ceiling, 3 to round_digits decimals
     int32_t round_digits = -1;

@@ -116,18 +116,18 @@ std::string Reformat::format(int row, int col, const std::string& text) const {
   switch (eff.round) {
     case 1:
       v = std::floor(v);
-      if (precision < 0) precision = 0;
+      if (precision == -1) precision = 0;
       break;
     case 2:
       v = std::ceil(v);
-      if (precision < 0) precision = 0;
+      if (precision == -1) precision = 0;
       break;
     case 3:
       v = round_decimals(v, eff.round_digits);
-      if (precision < 0) precision = std::max(eff.round_digits, 0);
+      if (precision == -1) precision = std::max(eff.round_digits, 0);
       break;
     default:
-      as_read = precision < 0 && eff.width < 0 && eff.digits < 0 && eff.group.empty();
+      as_read = precision == -1 && eff.width == -1 && eff.digits == -1 && eff.group.empty();
   }
 
   std::string written = text;
@@ -135,9 +135,10 @@ std::string Reformat::format(int row, int col, const std::string& text) const {
     std::ostringstream out;
     out.imbue(std::locale(std::locale(), new CommaGrouping));
     out << std::fixed;
-    if (eff.digits < 0) {
-      out.precision(precision < 0 ? 6 : precision);
-      if (eff.width >= 0) out.width(eff.width);
+    // -1 means not set; any other value, negative ones included, is set.
+    if (eff.digits == -1) {
+      out.precision(precision == -1 ? 6 : precision);
+      if (eff.width != -1) out.width(eff.width);
     } else {
       if (eff.digits != 3)
         throw std::runtime_error("Error, currently only digits=3 is implemented.");
