@@ -35,13 +35,12 @@ std::string mask_uri_parameters(const std::string& query) {
 }
 
 // "scheme://[user[:password]@]host.../db?params" with both kinds of password
-// masked. The user part ends at the last "@" before the parameters, so a
-// password holding "@" or "/" is masked whole.
+// masked. The user part ends at the last "@" of the text, so a password
+// holding "@", "/" or "?" is masked whole (at worst more is masked).
 std::string mask_uri(const std::string& uri, size_t prefix) {
-  const size_t question = std::min(uri.find('?', prefix), uri.size());
   std::string out = uri.substr(0, prefix);
-  const size_t at = uri.rfind('@', question - 1);
   size_t rest = prefix;
+  const size_t at = uri.rfind('@');
   if (at != std::string::npos && at >= prefix) {
     const size_t colon = uri.find(':', prefix);
     if (colon < at) {
@@ -49,6 +48,7 @@ std::string mask_uri(const std::string& uri, size_t prefix) {
       rest = at;
     }
   }
+  const size_t question = std::min(uri.find('?', rest), uri.size());
   out += uri.substr(rest, question - rest);
   if (question < uri.size()) out += "?" + mask_uri_parameters(uri.substr(question + 1));
   return out;
@@ -109,6 +109,8 @@ std::string mask_keyword_list(const std::string& s) {
 std::string mask_conninfo(const std::string& conninfo) {
   if (starts_with(conninfo, "postgresql://")) return mask_uri(conninfo, 13);
   if (starts_with(conninfo, "postgres://")) return mask_uri(conninfo, 11);
+  // What "-D postgresql://..." leaves after the type word.
+  if (starts_with(conninfo, "//")) return mask_uri(conninfo, 2);
   return mask_keyword_list(conninfo);
 }
 

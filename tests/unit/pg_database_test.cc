@@ -147,6 +147,10 @@ TEST(ConninfoMask, Passwords) {
       {"postgresql:///db?user=u&password=secret&host=/tmp",
        "postgresql:///db?user=u&password=***&host=/tmp"},
       {"postgresql://u:a@h/d?password=b", "postgresql://u:***@h/d?password=***"},
+      // A password holding "?" or "/" is masked whole.
+      {"postgresql://postgres:p?x@/postgres?host=/tmp/s",
+       "postgresql://postgres:***@/postgres?host=/tmp/s"},
+      {"postgresql://u:a/b@h/d", "postgresql://u:***@h/d"},
   };
   for (const auto& [conninfo, shown] : cases) EXPECT_EQ(mask_conninfo(conninfo), shown) << conninfo;
 }
@@ -156,6 +160,9 @@ TEST(ConninfoMask, SpecificationsAndDirectives) {
       {"pg:password=x", "pg:password=***"},
       {"PostgreSQL:host=h password=x", "PostgreSQL:host=h password=***"},
       {"postgres:postgresql://u:x@h/d", "postgres:postgresql://u:***@h/d"},
+      // The URI written straight after the type word.
+      {"postgresql://u:sec@/db?host=/tmp/x&password=zz",
+       "postgresql://u:***@/db?host=/tmp/x&password=***"},
       {"pgsql:password='a b'", "pgsql:password=***"},
       {"sqlite:password=x.db", "sqlite:password=x.db"},
       {"pg", "pg"},
@@ -166,6 +173,7 @@ TEST(ConninfoMask, SpecificationsAndDirectives) {
   const std::vector<std::pair<std::string, std::string>> directives = {
       {"CONNECT pg:password=x", "CONNECT pg:password=***"},
       {"CONNECT\tpgsql:postgresql://u:p@h/d", "CONNECT\tpgsql:postgresql://u:***@h/d"},
+      {"CONNECT postgresql://u:sec@/db", "CONNECT postgresql://u:***@/db"},
       {"CONNECT", "CONNECT"},
       {"CONNECT lite", "CONNECT lite"},
       {"CONNECT_X pg:password=x", "CONNECT_X pg:password=x"},
