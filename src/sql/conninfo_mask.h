@@ -13,6 +13,10 @@
 // told apart from a password.
 std::string mask_conninfo(const std::string& conninfo);
 
+// `message` (a client library message about `conninfo`) with every piece
+// that mask_conninfo would hide replaced by "***".
+std::string mask_secrets(const std::string& message, const std::string& conninfo);
+
 // A database specification ("type:parameter") with its connection text
 // masked when the type word names PostgreSQL; other specifications unchanged.
 std::string mask_db_spec(const std::string& spec);

@@ -16,7 +16,8 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
             << std::endl;
   conn_ = PQconnectdb(conninfo.c_str());
   if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return true;
-  std::cerr << "Connection to PostgreSQL failed: " << errmsg() << std::endl;
+  // The library's message may quote the connection text, password included.
+  std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), conninfo) << std::endl;
   return false;
 }
 

@@ -155,6 +155,22 @@ TEST(ConninfoMask, Passwords) {
   for (const auto& [conninfo, shown] : cases) EXPECT_EQ(mask_conninfo(conninfo), shown) << conninfo;
 }
 
+TEST(ConninfoMask, LibraryMessagesLoseTheSecrets) {
+  struct Case {
+    std::string message, conninfo, shown;
+  };
+  const std::vector<Case> cases = {
+      {"invalid connection option \"//u:sec@/db?host\"", "//u:sec@/db?host=/x&password=zz",
+       "invalid connection option \"//u:***@/db?host\""},
+      {"missing \"=\" after \"'s'\" in connection info string", "password='it''s' host=/x",
+       "missing \"=\" after \"***\" in connection info string"},
+      {"password authentication failed for user \"u\"", "user=u password=u2",
+       "password authentication failed for user \"u\""},
+      {"no secret here", "host=/x", "no secret here"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mask_secrets(c.message, c.conninfo), c.shown) << c.message;
+}
+
 TEST(ConninfoMask, SpecificationsAndDirectives) {
   const std::vector<std::pair<std::string, std::string>> specs = {
       {"pg:password=x", "pg:password=***"},
