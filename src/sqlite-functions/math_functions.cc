@@ -36,6 +36,28 @@ bool either_null(sqlite3_value** argv) {
   return sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL;
 }
 
+// Sets function(a, b) of the two arguments as a real, or NULL when either is
+// NULL; an errno left by the function becomes an SQL error with its text.
+void real_function2(sqlite3_context* context, sqlite3_value** argv,
+                    double (*function)(double, double)) {
+  if (either_null(argv)) return;
+  errno = 0;
+  const double result = function(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]));
+  if (errno != 0) {
+    sqlite3_result_error(context, std::strerror(errno), -1);
+    return;
+  }
+  sqlite3_result_double(context, result);
+}
+
+// log(x) / log(base); errno as the two logarithms leave it.
+double log_base(double base, double x) {
+  const double log_x = std::log(x);
+  return log_x / std::log(base);
+}
+
+double power(double x, double y) { return std::pow(x, y); }
+
 // Sets `value`, a rounded real, as an integer when it fits 64 bits and as a real otherwise.
 void result_rounded(sqlite3_context* context, double value) {
   if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
@@ -167,17 +189,7 @@ void logFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void logFunc2(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 2, "argc==2");
-  if (either_null(argv)) return;
-  const double base = sqlite3_value_double(argv[0]);
-  const double x = sqlite3_value_double(argv[1]);
-  errno = 0;
-  const double log_x = std::log(x);
-  const double log_base = std::log(base);
-  if (errno != 0) {
-    sqlite3_result_error(context, std::strerror(errno), -1);
-    return;
-  }
-  sqlite3_result_double(context, log_x / log_base);
+  real_function2(context, argv, log_base);
 }
 
 void log10Func(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -187,16 +199,7 @@ void log10Func(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void powerFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 2, "argc==2");
-  if (either_null(argv)) return;
-  const double x = sqlite3_value_double(argv[0]);
-  const double y = sqlite3_value_double(argv[1]);
-  errno = 0;
-  const double result = std::pow(x, y);
-  if (errno != 0) {
-    sqlite3_result_error(context, std::strerror(errno), -1);
-    return;
-  }
-  sqlite3_result_double(context, result);
+  real_function2(context, argv, power);
 }
 
 void signFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {

@@ -103,6 +103,19 @@ void pad_text(sqlite3_context* context, sqlite3_value** argv, Pad where) {
   result_owned(context, buffer, size);
 }
 
+// Sets the result of `transform`, which writes a text of the same size as
+// the argument's, or NULL for a NULL argument.
+void same_size_text(sqlite3_context* context, sqlite3_value* arg,
+                    void (*transform)(const unsigned char*, const unsigned char*, unsigned char*)) {
+  if (is_null(arg)) return;
+  Text s;
+  if (!text_arg(context, arg, &s)) return;
+  unsigned char* buffer = result_buffer(context, s.size());
+  if (buffer == nullptr) return;
+  transform(s.begin, s.end, buffer);
+  result_owned(context, buffer, s.size());
+}
+
 }  // namespace
 
 void replicateFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -164,24 +177,12 @@ void rightFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void reverseFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(1 == argc, "1==argc");
-  if (is_null(argv[0])) return;
-  Text s;
-  if (!text_arg(context, argv[0], &s)) return;
-  unsigned char* buffer = result_buffer(context, s.size());
-  if (buffer == nullptr) return;
-  text_reverse(s.begin, s.end, buffer);
-  result_owned(context, buffer, s.size());
+  same_size_text(context, argv[0], text_reverse);
 }
 
 void properFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 1, "argc==1");
-  if (is_null(argv[0])) return;
-  Text s;
-  if (!text_arg(context, argv[0], &s)) return;
-  unsigned char* buffer = result_buffer(context, s.size());
-  if (buffer == nullptr) return;
-  text_proper(s.begin, s.end, buffer);
-  result_owned(context, buffer, s.size());
+  same_size_text(context, argv[0], text_proper);
 }
 
 void padlFunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
