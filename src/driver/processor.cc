@@ -8,16 +8,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/document_file.h"
-#include "driver/global_options.h"
-#include "driver/option_parser.h"
+#include "document/document_skipped.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
-
-int gopt_verbose = 0;
-bool gopt_check_output = false;
-std::string gopt_filetype;
+#include "util/document_file.h"
+#include "util/global_options.h"
+#include "util/io_error.h"
+#include "util/line_diff.h"
+#include "util/option_parser.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int print_usage(const char* progname) {
 }
 
 [[noreturn]] void write_failed(const std::string& name) {
-  throw std::runtime_error("Error writing " + name + ": " + std::strerror(errno));
+  throw std::runtime_error(write_error_message(name, errno));
 }
 
 // Raises the write error for `name` once `out` has failed.
@@ -69,7 +69,7 @@ int compare_output(const std::string& generated, const std::string& name) {
   std::string content;
   const int error = read_file(name, content);
   if (error != 0) {
-    std::cerr << "Error reading " << name << ": " << std::strerror(error) << std::endl;
+    std::cerr << read_error_message(name, error) << std::endl;
     return 1;
   }
   if (content == generated) return 0;
@@ -79,24 +79,6 @@ int compare_output(const std::string& generated, const std::string& name) {
 }
 
 }  // namespace
-
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-void print_line_diff(const std::string& a, const std::string& b) {
-  std::istringstream ia(a), ib(b);
-  for (size_t n = 0;; ++n) {
-    std::string la, lb;
-    const bool more_a = static_cast<bool>(std::getline(ia, la));
-    const bool more_b = static_cast<bool>(std::getline(ib, lb));
-    if (!more_a && !more_b) break;
-    if (la != lb) {
-      std::cout << "A#" << n << "#" << la << std::endl;
-      std::cout << "B#" << n << "#" << lb << std::endl;
-    }
-  }
-}
 
 TextLines process_document(const std::string& filename, std::istream& in, bool* skipped) {
   TextLines lines;
@@ -205,7 +187,7 @@ int processor_main(int argc, char** argv) {
       std::ifstream in;
       const int error = open_for_reading(name, in);
       if (error != 0)
-        throw std::runtime_error("Error reading " + name + ": " + std::strerror(error));
+        throw std::runtime_error(read_error_message(name, error));
       bool this_skipped = false;
       const TextLines lines = process_document(name, in, &this_skipped);
       in.close();

@@ -6,7 +6,7 @@
 #include <istream>
 #include <string>
 
-#include "driver/text_lines.h"
+#include "document/text_lines.h"
 
 // Processes the documents named in argv (or standard input); returns 0, or 1
 // after an invalid argument, -h, or an unreadable expected file in check mode.
@@ -18,12 +18,5 @@ int processor_main(int argc, char** argv);
 // with *skipped set (and no "successfully" line); without it that raises.
 TextLines process_document(const std::string& filename, std::istream& in,
                            bool* skipped = nullptr);
-
-// Whether `s` ends with the bytes of `suffix`.
-bool ends_with(const std::string& s, const std::string& suffix);
-
-// Prints "A#n#line" and "B#n#line" on standard output for every line n where
-// the two texts differ (a text without lines left gives empty lines).
-void print_line_diff(const std::string& a, const std::string& b);
 
 #endif  // ZARQUEL_DRIVER_PROCESSOR_H_

@@ -27,6 +27,13 @@ class CompanionDatafile {
   // it does not exist. False, with errno set, when that fails.
   bool open();
 
+  // Writes the header that names the script `script` as the data's source.
+  void write_header(const std::string& script);
+
+  // Writes the rule and comment lines that open a data block: `heading` is
+  // the text of the directive that wrote it.
+  void begin_block(const std::string& heading);
+
   // Where the data lines go.
   std::ostream& stream() { return data_; }
 

@@ -13,12 +13,12 @@
 #include "gnuplot/gnuplot_macro.h"
 
 #include <boost/regex.hpp>
-#include <locale>
-#include <sstream>
 #include <string>
 
 #include "gnuplot/zq_gnuplot.h"
 #include "sql/sql_database.h"
+#include "util/numbers.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -28,28 +28,13 @@ const boost::regex& assignment_line() {
   return re;
 }
 
-bool is_comment_line(const std::string& line) {
-  const size_t first = line.find_first_not_of(" \t");
-  return first != std::string::npos && line[first] == '#';
-}
-
-// Whether the whole of `value` is extracted as one double from a stream.
-bool reads_as_number(const std::string& value) {
-  std::istringstream in(value);
-  in.imbue(std::locale::classic());
-  double number = 0;
-  in >> number;
-  // A lone sign or point, an incomplete exponent and a number beyond the
-  // range of a double all end the input too, but fail.
-  return !in.fail() && in.eof();
-}
-
 }  // namespace
 
 std::string gnuplot_macro_value(const std::string& value) {
   if (value.find_first_of("\n\r") != std::string::npos)
     return "\"" + gnuplot_quote_escape(value) + "\"";
-  if (!value.empty() && reads_as_number(value)) return value;
+  double number = 0;
+  if (read_stream_double(value, number)) return value;
   std::string quoted = "'";
   for (const char c : value) {
     if (c == '\'') quoted += '\'';
@@ -69,7 +54,7 @@ void ZqGnuplot::macro(size_t ln, size_t indent, const std::string& query) {
   }
 
   size_t end = ln;
-  while (end < lines.size() && !is_comment_line(lines[end]) &&
+  while (end < lines.size() && !is_comment_line(lines[end], '#') &&
          boost::regex_match(lines[end], assignment_line()))
     ++end;
   lines.replace(ln, end, indent, text, "MACRO");

@@ -4,13 +4,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "driver/multiplot_query.h"
+#include "document/multiplot_query.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "sql/sql_database.h"
 
 namespace {
 
-const std::string kRule(80, '#');
 const char kNewEntryOptions[] = " with linespoints";
 
 // The first line of a generated plot command: "plot ... \".
@@ -55,8 +54,8 @@ std::string gnuplot_quote_escape(const std::string& text) {
 
 void ZqGnuplot::plot(size_t ln, size_t indent, const std::string& query) {
   const SqlQueryRef q = g_db->query(query);
+  datafile.begin_block("PLOT " + query);
   std::ostream& out = datafile.stream();
-  out << kRule << "\n# PLOT " << query << "\n#\n";
   while (q->step()) {
     for (unsigned int col = 0; col < q->num_cols(); ++col) {
       if (col > 0) out << '\t';
@@ -73,8 +72,8 @@ void ZqGnuplot::multiplot(size_t ln, size_t indent, const std::string& text) {
   const MultiplotQuery m = run_multiplot_query(text);
   SqlQueryImpl& q = *m.result;
 
+  datafile.begin_block(text);
   std::ostream& out = datafile.stream();
-  out << kRule << "\n# " << text << "\n#\n";
   std::vector<Dataset> datasets;
   std::vector<std::string> previous;
   while (q.step()) {

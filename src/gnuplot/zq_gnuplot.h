@@ -22,27 +22,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "driver/text_lines.h"
+#include "document/directive_processor.h"
+#include "document/document_skipped.h"
+#include "document/text_lines.h"
 #include "gnuplot/companion_datafile.h"
 
 // Processes one gnuplot script in place. `filename` names the script as the
 // driver has it ("stdin" for standard input); the data file lies next to it.
 void zq_gnuplot(const std::string& filename, TextLines& lines);
 
-// A document that was left unprocessed while the run goes on; what() is the
-// complete message. The run still ends with status 1.
-class DocumentSkipped : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // One script's processing; the whole work runs in the constructor. Does not
 // own `lines`; owns the data file being built.
-class ZqGnuplot {
+class ZqGnuplot final : private DirectiveProcessor {
  public:
   ZqGnuplot(const std::string& filename, TextLines& lines);
 
@@ -59,9 +53,7 @@ class ZqGnuplot {
 
   // Every handler gets `ln`, the first line after the directive comment, and
   // `indent`, the column of its '#'; generated lines are indented by it.
-  void sql(size_t ln, size_t indent, const std::string& query);
-  bool connect(size_t ln, size_t indent, const std::string& spec);
-  int importdata(size_t ln, size_t indent, const std::string& text);
+  // SQL, CONNECT and IMPORT-DATA are the shared ones of DirectiveProcessor.
   void plot(size_t ln, size_t indent, const std::string& query);
   void multiplot(size_t ln, size_t indent, const std::string& text);
   void macro(size_t ln, size_t indent, const std::string& query);
@@ -71,7 +63,6 @@ class ZqGnuplot {
   void plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset>& datasets,
                     const std::string& keyword);
 
-  TextLines& lines;
   CompanionDatafile datafile;
   // The index the next data block written to the data file will have.
   uint32_t datafile_index = 0;

@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "sql/sql_database.h"
+#include "util/strings.h"
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the digit string digits[0, n), with a minus sign before it when
 // `negative`, lies within the signed 64-bit range.

@@ -7,12 +7,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "driver/document_file.h"
-#include "driver/global_options.h"
-#include "driver/option_parser.h"
 #include "importer/file_glob.h"
 #include "importer/result_line.h"
 #include "sql/sql_database.h"
+#include "util/document_file.h"
+#include "util/global_options.h"
+#include "util/io_error.h"
+#include "util/option_parser.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -39,10 +41,6 @@ const std::vector<OptionSpec> kOptions = {
     {kDatabase, "-D", OptionSpec::kValue}, {kAppend, "-A", OptionSpec::kNone},
 };
 
-// Database kind codes of SqlDatabase::type().
-constexpr int kPostgreSQL = 0;
-constexpr int kSQLite = 2;
-
 // Closes the connection at the end of the run if this run opened it.
 class OwnConnection {
  public:
@@ -58,14 +56,6 @@ class OwnConnection {
  private:
   bool opened_ = false;
 };
-
-// Whether the single-row, single-column COUNT(*) statement `sql` with the
-// parameter `name` counts anything.
-bool counts_any(const std::string& sql, const std::string& name) {
-  const SqlQueryRef q = g_db->query(sql, {name});
-  if (!q->step()) throw std::runtime_error("SQL query " + sql + "\nReturned no row.");
-  return q->text(0) != "0";
-}
 
 }  // namespace
 
@@ -185,7 +175,7 @@ void ImportData::import_inputs(const std::vector<std::string>& inputs) {
       std::ifstream in;
       const int error = open_for_reading(file, in);
       if (error != 0) {
-        const std::string message = "Error reading " + file + ": " + std::strerror(error);
+        const std::string message = read_error_message(file, error);
         if (!empty_okay) throw std::runtime_error(message);
         std::cerr << message << std::endl;
         continue;
@@ -326,58 +316,15 @@ bool ImportData::create_table() const {
 }
 
 bool ImportData::table_exists(bool temporary) const {
-  switch (g_db->type()) {
-    case kSQLite:
-      return counts_any(temporary
-                            ? "SELECT COUNT(*) FROM temp.sqlite_master WHERE type='table' AND "
-                              "name = $1"
-                            : "SELECT COUNT(*) FROM main.sqlite_master WHERE type='table' AND "
-                              "name = $1",
-                        tablename);
-    case kPostgreSQL:
-      return counts_any(temporary
-                            ? "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
-                              "relkind IN ('r', 'p') AND "
-                              "relnamespace = pg_catalog.pg_my_temp_schema()"
-                            : "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
-                              "relkind IN ('r', 'p') AND relnamespace = (SELECT oid FROM "
-                              "pg_catalog.pg_namespace WHERE nspname = "
-                              "pg_catalog.current_schema())",
-                        tablename);
-    default:
-      return g_db->exist_table(tablename);
-  }
+  return g_db->exist_table(tablename, temporary);
 }
 
 std::string ImportData::qualified_tablename(bool temporary) const {
-  std::string schema;
-  switch (g_db->type()) {
-    case kSQLite:
-      schema = temporary ? "temp" : "main";
-      break;
-    case kPostgreSQL:
-      if (temporary) {
-        schema = "pg_temp";
-      } else {
-        const SqlQueryRef q = g_db->query("SELECT pg_catalog.current_schema()");
-        if (q->step()) schema = q->text(0);
-      }
-      break;
-    default:
-      break;
-  }
-  const std::string table = g_db->quote_field(tablename);
-  return schema.empty() ? table : g_db->quote_field(schema) + "." + table;
+  return g_db->qualified_table(tablename, temporary);
 }
 
 int import_directive(const std::string& text) {
-  static const char kSeparators[] = " \t\r\n";
-  std::vector<std::string> words;
-  for (size_t pos = 0; (pos = text.find_first_not_of(kSeparators, pos)) != std::string::npos;) {
-    const size_t end = text.find_first_of(kSeparators, pos);
-    words.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
+  std::vector<std::string> words = split_words(text, " \t\r\n");
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);

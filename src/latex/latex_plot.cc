@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "driver/global_options.h"
-#include "driver/multiplot_query.h"
+#include "util/global_options.h"
+#include "document/multiplot_query.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
 

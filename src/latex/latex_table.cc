@@ -17,6 +17,7 @@
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -38,13 +39,9 @@ std::string end_marker(const std::string& keyword, const std::string& query) {
   return marker.substr(0, cut) + "...";
 }
 
-// Index of the first line from `ln` whose first non-blank character is '%',
-// or lines.size().
+// Index of the first comment line from `ln`, or lines.size().
 size_t first_comment(const TextLines& lines, size_t ln) {
-  for (; ln < lines.size(); ++ln) {
-    const size_t at = lines[ln].find_first_not_of(" \t");
-    if (at != std::string::npos && lines[ln][at] == '%') return ln;
-  }
+  while (ln < lines.size() && !is_comment_line(lines[ln], '%')) ++ln;
   return ln;
 }
 
@@ -58,8 +55,8 @@ void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
   bool old_block = false;
   if (k < lines.size()) {
     const std::string& line = lines[k];
-    const size_t text = line.find_first_not_of(' ', line.find('%') + 1);
-    old_block = text != std::string::npos && line.compare(text, 13, "END TEXTTABLE") == 0;
+    const size_t words = line.find_first_not_of(' ', line.find('%') + 1);
+    old_block = words != std::string::npos && line.compare(words, 13, "END TEXTTABLE") == 0;
   }
   lines.replace(ln, old_block ? k + 1 : ln, indent, text, "TEXTTABLE");
 }

@@ -10,23 +10,22 @@
 #include <cstddef>
 #include <string>
 
-#include "driver/text_lines.h"
+#include "document/directive_processor.h"
+#include "document/text_lines.h"
 
 // Processes one LaTeX document in place; `filename` is not used.
 void zq_latex(const std::string& filename, TextLines& lines);
 
 // One document's scan; the whole work runs in the constructor. Does not own
 // `lines`.
-class ZqLatex {
+class ZqLatex final : private DirectiveProcessor {
  public:
   explicit ZqLatex(TextLines& lines);
 
  private:
   // Every handler gets `ln`, the first line after the directive comment, and
   // `indent`, the column of its '%'; generated lines are indented by it.
-  void sql(size_t ln, size_t indent, const std::string& query);
-  bool connect(size_t ln, size_t indent, const std::string& spec);
-  int importdata(size_t ln, size_t indent, const std::string& text);
+  // SQL, CONNECT and IMPORT-DATA are the shared ones of DirectiveProcessor.
   void texttable(size_t ln, size_t indent, const std::string& query);
   void tabular(size_t ln, size_t indent, const std::string& query, const std::string& keyword,
                const std::string& separator, const std::string& row_end,
@@ -34,8 +33,6 @@ class ZqLatex {
   void plot(size_t ln, size_t indent, const std::string& query);
   void multiplot(size_t ln, size_t indent, const std::string& text);
   void defmacro(size_t ln, size_t indent, const std::string& query);
-
-  TextLines& lines;
 };
 
 // A value longer than 8 characters that reads completely as a number is

@@ -129,9 +129,6 @@ class Reformat {
   static std::string parse_keyargument(Pos& pos, Pos end);
   // The numbers of a list such as "0-2, 5".
   static std::set<uint32_t> parse_numbers(const std::string& list);
-
-  // Whether `text` is numeric (see above); sets `value` when it is.
-  static bool read_numeric(const std::string& text, double& value);
 };
 
 #endif  // ZARQUEL_REFORMAT_REFORMAT_H_

@@ -8,17 +8,9 @@
 
 #include "reformat/comma_grouping.h"
 #include "reformat/reformat.h"
+#include "util/numbers.h"
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Moves i past a run of digits; returns how many there were.
-size_t skip_digits(const std::string& s, size_t& i) {
-  const size_t start = i;
-  while (i < s.size() && is_digit(s[i])) ++i;
-  return i - start;
-}
 
 // v rounded to n decimals, halves away from zero. Where v has no digits
 // beyond the n-th decimal that a double could tell apart, it is returned as
@@ -49,33 +41,6 @@ const char* marker(uint32_t mode) { return mode == 2 ? "\\bf " : mode == 3 ? "\\
 
 }  // namespace
 
-bool Reformat::read_numeric(const std::string& text, double& value) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = skip_digits(text, i);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits += skip_digits(text, i);
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (skip_digits(text, i) == 0) return false;
-  }
-  if (i != text.size()) return false;
-
-  std::istringstream in(text.substr(start));
-  in.imbue(std::locale::classic());
-  double v = 0;
-  in >> v;
-  if (in.fail()) return false;  // Beyond the range of a double.
-  value = v;
-  return true;
-}
-
 SqlQueryRef Reformat::run(std::string& query) {
   parse_query(query);
   SqlQueryRef result = g_db->query(query);
@@ -94,7 +59,7 @@ void Reformat::prepare(const SqlQueryRef& result) {
       if (!row_line.readdata() && !col_line.readdata() && !top.readdata()) continue;
       const std::string text = result->text(r, c);
       double v = 0;
-      if (text.empty() || !read_numeric(text, v)) continue;
+      if (text.empty() || !parse_decimal_number(text, v)) continue;
       collect(row_line, v, text);
       collect(col_line, v, text);
     }
@@ -103,7 +68,7 @@ void Reformat::prepare(const SqlQueryRef& result) {
 
 std::string Reformat::format(int row, int col, const std::string& text) const {
   double v = 0;
-  if (text.empty() || !read_numeric(text, v)) return text;
+  if (text.empty() || !parse_decimal_number(text, v)) return text;
 
   Line eff = top;
   const auto row_line = rows.find(static_cast<uint32_t>(row));

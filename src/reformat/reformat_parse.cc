@@ -5,23 +5,14 @@
 #include <stdexcept>
 
 #include "reformat/reformat.h"
+#include "util/strings.h"
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_key_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 void skip_blanks(Reformat::Pos& pos, Reformat::Pos end) {
   while (pos != end && is_blank(*pos)) ++pos;
-}
-
-std::string trim_spaces(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // `pos` is just after an opening "("; returns the text up to its matching ")"

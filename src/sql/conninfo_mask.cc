@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <vector>
+
+#include "sql/db_spec.h"
+#include "util/strings.h"
 
 namespace {
 
 const char kMask[] = "***";
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-bool starts_with(const std::string& s, const char* prefix) {
-  return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 // The query part of a URI ("a=1&password=x"), password values masked.
 std::string mask_uri_parameters(const std::string& query, std::vector<std::string>& secrets) {
@@ -157,19 +155,7 @@ std::string mask_secrets(const std::string& message, const std::string& conninfo
 }
 
 std::string mask_db_spec(const std::string& spec) {
-  const size_t colon = spec.find(':');
-  if (colon == std::string::npos) return spec;
-  std::string type = spec.substr(0, colon);
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (type != "postgresql" && type != "postgres" && type != "pgsql" && type != "pg") return spec;
-  return spec.substr(0, colon + 1) + mask_conninfo(spec.substr(colon + 1));
-}
-
-std::string mask_directive(const std::string& text) {
-  static const char kKeyword[] = "CONNECT";
-  const size_t length = sizeof kKeyword - 1;
-  if (!starts_with(text, kKeyword) || text.size() <= length) return text;
-  if (std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZ-_", text[length]) != nullptr) return text;
-  return text.substr(0, length + 1) + mask_db_spec(text.substr(length + 1));
+  const DbSpec parts = split_db_spec(spec);
+  if (!parts.has_param || !is_postgresql_type(parts.type)) return spec;
+  return spec.substr(0, spec.find(':') + 1) + mask_conninfo(parts.param);
 }

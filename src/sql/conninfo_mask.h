@@ -21,8 +21,4 @@ std::string mask_secrets(const std::string& message, const std::string& conninfo
 // masked when the type word names PostgreSQL; other specifications unchanged.
 std::string mask_db_spec(const std::string& spec);
 
-// The text of a directive as echoed: a CONNECT directive with its database
-// specification masked, any other text unchanged.
-std::string mask_directive(const std::string& text);
-
 #endif  // ZARQUEL_SQL_CONNINFO_MASK_H_

@@ -1,18 +1,10 @@
 // Connection choice: which backend a database specification names.
-//
-// Compiled twice: with ZQ_WITH_POSTGRESQL for the full program, which knows
-// the PostgreSQL type words and tries a server with the client library's
-// defaults for the empty specification, and without it for the SQLite-only
-// program, which refuses those words like any unknown one.
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 
+#include "sql/backend_choice.h"
+#include "sql/db_spec.h"
 #include "sql/sql_database.h"
 #include "sql/sqlite_database.h"
-#ifdef ZQ_WITH_POSTGRESQL
-#include "sql/pg_database.h"
-#endif
 
 namespace {
 
@@ -30,28 +22,19 @@ bool g_db_connect(const std::string& spec) {
   g_db.reset();
 
   if (spec.empty()) {
-#ifdef ZQ_WITH_POSTGRESQL
-    if (open_current(std::make_unique<PgSqlDatabase>(), "")) return true;
-#endif
+    std::unique_ptr<SqlDatabase> server = make_default_server_backend();
+    if (server != nullptr && open_current(std::move(server), "")) return true;
     return open_current(std::make_unique<SQLiteDatabase>(), ":memory:");
   }
 
-  const size_t colon = spec.find(':');
-  std::string type = spec.substr(0, colon);
-  std::string param = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-
-#ifdef ZQ_WITH_POSTGRESQL
-  if (type == "postgresql" || type == "postgres" || type == "pgsql" || type == "pg") {
-    return open_current(std::make_unique<PgSqlDatabase>(), param);
+  DbSpec parts = split_db_spec(spec);
+  if (std::unique_ptr<SqlDatabase> server = make_server_backend(parts.type))
+    return open_current(std::move(server), parts.param);
+  if (parts.type == "sqlite" || parts.type == "lite") {
+    if (parts.param.empty()) parts.param = ":memory:";
+    return open_current(std::make_unique<SQLiteDatabase>(), parts.param);
   }
-#endif
-  if (type == "sqlite" || type == "lite") {
-    if (param.empty()) param = ":memory:";
-    return open_current(std::make_unique<SQLiteDatabase>(), param);
-  }
-  std::cerr << "ERROR: unknown (or not compiled) SQL database type \"" << type << "\"!"
+  std::cerr << "ERROR: unknown (or not compiled) SQL database type \"" << parts.type << "\"!"
             << std::endl;
   return false;
 }

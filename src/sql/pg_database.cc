@@ -191,6 +191,29 @@ bool PgSqlDatabase::exist_table(const std::string& table) {
   return q.text(0) != "0";
 }
 
+bool PgSqlDatabase::exist_table(const std::string& table, bool temporary) {
+  return counts_any(temporary ? "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
+                                "relkind IN ('r', 'p') AND "
+                                "relnamespace = pg_catalog.pg_my_temp_schema()"
+                              : "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relname = $1 AND "
+                                "relkind IN ('r', 'p') AND relnamespace = (SELECT oid FROM "
+                                "pg_catalog.pg_namespace WHERE nspname = "
+                                "pg_catalog.current_schema())",
+                    table);
+}
+
+std::string PgSqlDatabase::qualified_table(const std::string& table, bool temporary) {
+  std::string schema;
+  if (temporary) {
+    schema = "pg_temp";
+  } else {
+    const SqlQueryRef q = query("SELECT pg_catalog.current_schema()");
+    if (q->step()) schema = q->text(0);
+  }
+  const std::string quoted = quote_field(table);
+  return schema.empty() ? quoted : quote_field(schema) + "." + quoted;
+}
+
 const char* PgSqlDatabase::errmsg() const {
   return conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory\n";
 }

@@ -41,7 +41,7 @@ class PgSqlDatabase final : public SqlDatabase {
   PgSqlDatabase(const PgSqlDatabase&) = delete;
   PgSqlDatabase& operator=(const PgSqlDatabase&) = delete;
 
-  int type() const override { return 0; }
+  int type() const override { return kPostgreSQL; }
   // Connects with the libpq connection text `conninfo` (keyword=value list or
   // URI; empty for the library's defaults). The notice shows the text with
   // its password masked.
@@ -64,6 +64,10 @@ class PgSqlDatabase final : public SqlDatabase {
   void flush() override;
   // Looks in every schema, temporary tables included.
   bool exist_table(const std::string& table) override;
+  // Ordinary and partitioned tables of the session's temporary schema
+  // ("pg_temp") or of current_schema().
+  bool exist_table(const std::string& table, bool temporary) override;
+  std::string qualified_table(const std::string& table, bool temporary) override;
   // Does not wait for deferred statements: their failures are raised, not
   // kept here.
   const char* errmsg() const override;

@@ -19,6 +19,12 @@ std::string double_quoted(const std::string& name) {
   return quoted + '"';
 }
 
+bool SqlDatabase::counts_any(const std::string& sql, const std::string& name) {
+  const SqlQueryRef q = query(sql, {name});
+  if (!q->step()) throw std::runtime_error("SQL query " + sql + "\nReturned no row.");
+  return q->text(0) != "0";
+}
+
 void SqlQueryImpl::read_colmap() {
   colmap_.clear();
   const unsigned int cols = num_cols();

@@ -25,7 +25,11 @@ class SqlDatabase {
  public:
   virtual ~SqlDatabase() = default;
 
-  // Kind code: 0 for PostgreSQL, 2 for SQLite.
+  // Kind codes of type().
+  static constexpr int kPostgreSQL = 0;
+  static constexpr int kSQLite = 2;
+
+  // The kind code of the backend.
   virtual int type() const = 0;
 
   // Opens the connection `param` describes. Writes a notice naming it; on
@@ -68,8 +72,23 @@ class SqlDatabase {
   // on the engine: SQLite does not see TEMPORARY tables).
   virtual bool exist_table(const std::string& table) = 0;
 
+  // Whether a table (not a view) of exactly that name exists among the
+  // connection's TEMPORARY tables (`temporary`) or in the schema where a
+  // permanent table of that name would be created. Raises as query() does.
+  virtual bool exist_table(const std::string& table, bool temporary) = 0;
+
+  // `table` quoted and qualified by that same schema, so that a statement
+  // names the temporary or the permanent table even when both exist.
+  virtual std::string qualified_table(const std::string& table, bool temporary) = 0;
+
   // The engine's text for the connection's most recent error.
   virtual const char* errmsg() const = 0;
+
+ protected:
+  // Whether the one-row, one-column COUNT(*) statement `sql` with the
+  // parameter `name` counts anything. Raises "SQL query <sql>\nReturned no
+  // row." when it returns no row.
+  bool counts_any(const std::string& sql, const std::string& name);
 };
 
 // The result of one statement, read either sequentially (step() until false)

@@ -91,6 +91,18 @@ bool SQLiteDatabase::exist_table(const std::string& table) {
   return q.text(0) != "0";
 }
 
+bool SQLiteDatabase::exist_table(const std::string& table, bool temporary) {
+  return counts_any(temporary ? "SELECT COUNT(*) FROM temp.sqlite_master WHERE type='table' AND "
+                                "name = $1"
+                              : "SELECT COUNT(*) FROM main.sqlite_master WHERE type='table' AND "
+                                "name = $1",
+                    table);
+}
+
+std::string SQLiteDatabase::qualified_table(const std::string& table, bool temporary) {
+  return quote_field(temporary ? "temp" : "main") + "." + quote_field(table);
+}
+
 const char* SQLiteDatabase::errmsg() const { return sqlite3_errmsg(db_); }
 
 SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query)

@@ -22,7 +22,7 @@ class SQLiteDatabase final : public SqlDatabase {
   SQLiteDatabase(const SQLiteDatabase&) = delete;
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
-  int type() const override { return 2; }
+  int type() const override { return kSQLite; }
   // Opens `param` read-write: ":memory:" or an existing database file, which
   // is never created.
   bool initialize(const std::string& param) override;
@@ -35,6 +35,9 @@ class SQLiteDatabase final : public SqlDatabase {
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
   // Looks only at the main database's catalogue: TEMPORARY tables are not seen.
   bool exist_table(const std::string& table) override;
+  // The schemas "temp" and "main".
+  bool exist_table(const std::string& table, bool temporary) override;
+  std::string qualified_table(const std::string& table, bool temporary) override;
   const char* errmsg() const override;
 
   sqlite3* handle() const { return db_; }

@@ -1,4 +1,4 @@
-#include "driver/option_parser.h"
+#include "util/option_parser.h"
 
 OptionParser::OptionParser(int argc, char* const* argv, const std::vector<OptionSpec>& table)
     : argc_(argc), argv_(argv), table_(table) {}

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "sql/sql_database.h"
-#include "test_support.h"
+#include "unit/test_support.h"
 
 namespace {
 

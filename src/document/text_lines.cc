@@ -1,14 +1,10 @@
-#include "driver/text_lines.h"
+#include "document/text_lines.h"
 
 #include <iostream>
 
-namespace {
+#include "util/strings.h"
 
-size_t leading_blanks(const std::string& line) {
-  size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  return i;
-}
+namespace {
 
 // Whether `line` holds `count` copies of `c` from column `at`.
 bool has_run(const std::string& line, size_t at, char c, size_t count) {
@@ -19,28 +15,7 @@ bool has_run(const std::string& line, size_t at, char c, size_t count) {
   return true;
 }
 
-std::string trim_spaces(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
 
 void TextLines::write_stream(std::ostream& out) const {
   for (const std::string& line : *this) out << line << std::endl;

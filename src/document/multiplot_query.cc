@@ -1,8 +1,10 @@
-#include "driver/multiplot_query.h"
+#include "document/multiplot_query.h"
 
 #include <boost/regex.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "util/strings.h"
 
 namespace {
 
@@ -16,12 +18,7 @@ const boost::regex& multiplot_directive() {
 std::vector<std::string> group_names(const std::string& list) {
   std::vector<std::string> names;
   std::istringstream pieces(list);
-  for (std::string piece; std::getline(pieces, piece, ',');) {
-    const size_t first = piece.find_first_not_of(' ');
-    names.push_back(first == std::string::npos
-                        ? std::string()
-                        : piece.substr(first, piece.find_last_not_of(' ') - first + 1));
-  }
+  for (std::string piece; std::getline(pieces, piece, ',');) names.push_back(trim_spaces(piece));
   return names;
 }
 

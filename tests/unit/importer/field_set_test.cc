@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sql/sql_database.h"
-#include "test_support.h"
+#include "unit/test_support.h"
 
 namespace {
 

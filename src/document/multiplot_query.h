@@ -1,7 +1,7 @@
 // The query of a MULTIPLOT directive, shared by the LaTeX and gnuplot
 // processors: "MULTIPLOT(<group columns>) SELECT ...".
-#ifndef ZARQUEL_DRIVER_MULTIPLOT_QUERY_H_
-#define ZARQUEL_DRIVER_MULTIPLOT_QUERY_H_
+#ifndef ZARQUEL_DOCUMENT_MULTIPLOT_QUERY_H_
+#define ZARQUEL_DOCUMENT_MULTIPLOT_QUERY_H_
 
 #include <string>
 #include <vector>
@@ -26,4 +26,4 @@ struct MultiplotQuery {
 // or group column; query errors pass through.
 MultiplotQuery run_multiplot_query(const std::string& text);
 
-#endif  // ZARQUEL_DRIVER_MULTIPLOT_QUERY_H_
+#endif  // ZARQUEL_DOCUMENT_MULTIPLOT_QUERY_H_

@@ -1,7 +1,7 @@
 // A document held as one string per line, without line ends, and the
 // line-level syntax of directive comments.
-#ifndef ZARQUEL_DRIVER_TEXT_LINES_H_
-#define ZARQUEL_DRIVER_TEXT_LINES_H_
+#ifndef ZARQUEL_DOCUMENT_TEXT_LINES_H_
+#define ZARQUEL_DOCUMENT_TEXT_LINES_H_
 
 #include <cstddef>
 #include <ostream>
@@ -37,7 +37,4 @@ class TextLines : public std::vector<std::string> {
   bool collect_comment(size_t& ln, std::string& text, size_t& indent) const;
 };
 
-// Splits `text` at newlines: a final newline adds no empty line, "" gives none.
-std::vector<std::string> split_lines(const std::string& text);
-
-#endif  // ZARQUEL_DRIVER_TEXT_LINES_H_
+#endif  // ZARQUEL_DOCUMENT_TEXT_LINES_H_

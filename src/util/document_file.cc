@@ -1,4 +1,4 @@
-#include "driver/document_file.h"
+#include "util/document_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
+
+#include "util/io_error.h"
 
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
-  throw std::runtime_error("Error writing " + path + ": " + std::strerror(error));
+  throw std::runtime_error(write_error_message(path, error));
 }
 
 // Closes a descriptor when it goes out of scope.

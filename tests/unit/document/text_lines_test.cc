@@ -1,4 +1,4 @@
-#include "driver/text_lines.h"
+#include "document/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -92,18 +92,6 @@ TEST(Replace, InsertReplaceAndRemove) {
             "Inserting END at line 5\n"
             "Replace lines [0,1) with V\n"
             "Inserting T at line 0\n");
-}
-
-TEST(SplitLines, LineEnds) {
-  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"", {}},
-      {"\n", {""}},
-      {"a", {"a"}},
-      {"a\n", {"a"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"a\r\n", {"a\r"}},
-  };
-  for (const auto& [text, lines] : cases) EXPECT_EQ(split_lines(text), lines) << text;
 }
 
 TEST(WriteStream, EveryLineEnded) {

@@ -6,7 +6,7 @@
 
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
-#include "test_support.h"
+#include "unit/test_support.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/directive.h"
 #include "sql/conninfo_mask.h"
 #include "sql/sql_database.h"
 

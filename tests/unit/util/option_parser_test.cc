@@ -1,4 +1,4 @@
-#include "driver/option_parser.h"
+#include "util/option_parser.h"
 
 #include <gtest/gtest.h>
 

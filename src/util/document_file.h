@@ -1,6 +1,6 @@
 // Safe replacement of a file's contents.
-#ifndef ZARQUEL_DRIVER_DOCUMENT_FILE_H_
-#define ZARQUEL_DRIVER_DOCUMENT_FILE_H_
+#ifndef ZARQUEL_UTIL_DOCUMENT_FILE_H_
+#define ZARQUEL_UTIL_DOCUMENT_FILE_H_
 
 #include <fstream>
 #include <string>
@@ -22,4 +22,4 @@ int open_for_reading(const std::string& path, std::ifstream& in);
 // the failure (EISDIR for a directory).
 int read_file(const std::string& path, std::string& content);
 
-#endif  // ZARQUEL_DRIVER_DOCUMENT_FILE_H_
+#endif  // ZARQUEL_UTIL_DOCUMENT_FILE_H_

@@ -7,8 +7,8 @@
 // value is a positional argument, kept in order. Invalid: an argument that
 // begins with "-" and is no option word, a value option without its value, and
 // a value joined to an option that takes none.
-#ifndef ZARQUEL_DRIVER_OPTION_PARSER_H_
-#define ZARQUEL_DRIVER_OPTION_PARSER_H_
+#ifndef ZARQUEL_UTIL_OPTION_PARSER_H_
+#define ZARQUEL_UTIL_OPTION_PARSER_H_
 
 #include <string>
 #include <vector>
@@ -52,4 +52,4 @@ class OptionParser {
   std::vector<std::string> files_;
 };
 
-#endif  // ZARQUEL_DRIVER_OPTION_PARSER_H_
+#endif  // ZARQUEL_UTIL_OPTION_PARSER_H_

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "importer/file_glob.h"
-#include "test_support.h"
+#include "unit/test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Process-wide options, written only while the processor's command line is
 // parsed.
-#ifndef ZARQUEL_DRIVER_GLOBAL_OPTIONS_H_
-#define ZARQUEL_DRIVER_GLOBAL_OPTIONS_H_
+#ifndef ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
+#define ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
 
 #include <string>
 
@@ -9,4 +9,4 @@ extern int gopt_verbose;          // -v, counted
 extern bool gopt_check_output;    // -C: compare output instead of writing it
 extern std::string gopt_filetype; // -f: "latex", "gnuplot" or empty
 
-#endif  // ZARQUEL_DRIVER_GLOBAL_OPTIONS_H_
+#endif  // ZARQUEL_UTIL_GLOBAL_OPTIONS_H_

@@ -1,0 +1,31 @@
+// The keyword grammar of directive comments, shared by the processors.
+#ifndef ZARQUEL_DOCUMENT_DIRECTIVE_H_
+#define ZARQUEL_DOCUMENT_DIRECTIVE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One directive as the scan found it.
+struct Directive {
+  std::string text;      // the comment block's whole text, trimmed
+  std::string keyword;   // one of the processor's keywords
+  std::string argument;  // the text after the keyword and one more character
+  size_t ln = 0;         // the first line after the comment block
+  size_t indent = 0;     // the column of the block's comment character
+};
+
+// Reads the text of a comment block. Its keyword is the longest prefix made
+// of capitals, '-' and '_'; the argument is the text after the keyword and
+// one more character. Returns true when the keyword is one of `known` and is
+// not directly followed by a letter or digit ("SQLite is ..." is prose).
+// Otherwise returns false, after the warning "? maybe unknown keyword K" for
+// a keyword of more than three characters that does not begin with '-'.
+bool read_directive(const std::string& text, const std::vector<std::string>& known,
+                    std::string& keyword, std::string& argument);
+
+// The text of a directive as echoed: a CONNECT directive with its database
+// specification masked, any other text unchanged.
+std::string mask_directive(const std::string& text);
+
+#endif  // ZARQUEL_DOCUMENT_DIRECTIVE_H_
