@@ -21,14 +21,6 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
   return false;
 }
 
-std::string PgSqlDatabase::placeholder(unsigned int index) const {
-  return dollar_placeholder(index);
-}
-
-std::string PgSqlDatabase::quote_field(const std::string& name) const {
-  return double_quoted(name);
-}
-
 bool PgSqlDatabase::execute(const std::string& sql) {
   flush();
   PGresult* const res = PQexec(conn_, sql.c_str());

@@ -46,8 +46,6 @@ class PgSqlDatabase final : public SqlDatabase {
   // URI; empty for the library's defaults). The notice shows the text with
   // its password masked.
   bool initialize(const std::string& conninfo) override;
-  std::string placeholder(unsigned int index) const override;
-  std::string quote_field(const std::string& name) const override;
   // A statement that returns rows is no error: its rows are dropped with the
   // notice "Return TUPLES!!!".
   bool execute(const std::string& sql) override;

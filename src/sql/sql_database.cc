@@ -6,11 +6,11 @@ std::unique_ptr<SqlDatabase> g_db;
 
 void g_db_free() { g_db.reset(); }
 
-std::string dollar_placeholder(unsigned int index) {
+std::string SqlDatabase::placeholder(unsigned int index) const {
   return "$" + std::to_string(static_cast<unsigned long>(index) + 1);
 }
 
-std::string double_quoted(const std::string& name) {
+std::string SqlDatabase::quote_field(const std::string& name) const {
   std::string quoted = "\"";
   for (const char c : name) {
     if (c == '"') quoted += '"';

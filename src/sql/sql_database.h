@@ -37,11 +37,13 @@ class SqlDatabase {
   // returns false.
   virtual bool initialize(const std::string& param) = 0;
 
-  // Text standing for the 0-based parameter `index`: "$1" for 0.
-  virtual std::string placeholder(unsigned int index) const = 0;
+  // Text standing for the 0-based parameter `index`: "$1" for 0, as both
+  // engines write it.
+  virtual std::string placeholder(unsigned int index) const;
 
-  // `name` as a quoted identifier, inner double quotes doubled.
-  virtual std::string quote_field(const std::string& name) const = 0;
+  // `name` as a quoted identifier: in double quotes, inner double quotes
+  // doubled, as both engines quote identifiers.
+  virtual std::string quote_field(const std::string& name) const;
 
   // Runs a statement whose rows are not wanted. Returns true or raises.
   virtual bool execute(const std::string& sql) = 0;
@@ -149,13 +151,6 @@ class SqlDataCache {
   bool complete_ = false;
   std::vector<Row> rows_;
 };
-
-// The parameter text of both backends: "$" and index + 1 ("$1" for 0).
-std::string dollar_placeholder(unsigned int index);
-
-// `name` in double quotes with every double quote in it doubled, as both
-// backends quote identifiers.
-std::string double_quoted(const std::string& name);
 
 // The current connection, null when none is open. Replaced only by
 // g_db_connect and cleared by g_db_free.

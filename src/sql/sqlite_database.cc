@@ -58,14 +58,6 @@ bool SQLiteDatabase::initialize(const std::string& param) {
   return false;
 }
 
-std::string SQLiteDatabase::placeholder(unsigned int index) const {
-  return dollar_placeholder(index);
-}
-
-std::string SQLiteDatabase::quote_field(const std::string& name) const {
-  return double_quoted(name);
-}
-
 bool SQLiteDatabase::execute(const std::string& sql) {
   drop_statements();
   char* error = nullptr;

@@ -26,8 +26,6 @@ class SQLiteDatabase final : public SqlDatabase {
   // Opens `param` read-write: ":memory:" or an existing database file, which
   // is never created.
   bool initialize(const std::string& param) override;
-  std::string placeholder(unsigned int index) const override;
-  std::string quote_field(const std::string& name) const override;
   // Runs every statement of `sql`.
   bool execute(const std::string& sql) override;
   // Only the first statement of `sql` is compiled and run.
