@@ -13,6 +13,7 @@
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
 #include "util/document_file.h"
+#include "util/file_batch.h"
 #include "util/global_options.h"
 #include "util/io_error.h"
 #include "util/line_diff.h"
@@ -43,6 +44,11 @@ int print_usage(const char* progname) {
             << "  -D <type>  Select SQL database type and file or database." << std::endl
             << std::endl;
   return 1;
+}
+
+// Reported once a document and its data file are written.
+void report_finished(const std::string& name) {
+  std::cerr << "--- Finished processing " << name << " successfully." << std::endl;
 }
 
 [[noreturn]] void write_failed(const std::string& name) {
@@ -80,7 +86,8 @@ int compare_output(const std::string& generated, const std::string& name) {
 
 }  // namespace
 
-TextLines process_document(const std::string& filename, std::istream& in, bool* skipped) {
+TextLines process_document(const std::string& filename, std::istream& in, bool* skipped,
+                           FileBatch* batch) {
   TextLines lines;
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
@@ -99,7 +106,7 @@ TextLines process_document(const std::string& filename, std::istream& in, bool* 
     zq_latex(filename, lines);
   } else if (type == "gnuplot") {
     try {
-      zq_gnuplot(filename, lines);
+      zq_gnuplot(filename, lines, batch);
     } catch (const DocumentSkipped& e) {
       if (skipped == nullptr) throw;
       // The script is left as it was read and still goes to the output.
@@ -111,7 +118,6 @@ TextLines process_document(const std::string& filename, std::istream& in, bool* 
     throw std::runtime_error("--- Error processing " + filename +
                              " : unknown file type, use -f <type>!");
   }
-  std::cerr << "--- Finished processing " << filename << " successfully." << std::endl;
   return lines;
 }
 
@@ -175,13 +181,16 @@ int processor_main(int argc, char** argv) {
   const std::vector<std::string>& files = args.files();
   if (files.empty()) {
     std::cerr << "Reading text from stdin ..." << std::endl;
-    const TextLines lines = process_document("stdin", std::cin, &skipped);
+    FileBatch datafile;
+    const TextLines lines = process_document("stdin", std::cin, &skipped, &datafile);
+    datafile.commit();
     if (out == nullptr) {
       out = &std::cout;
       out_name = "stdout";
     }
     lines.write_stream(*out);
     check_written(*out, out_name);
+    if (!skipped) report_finished("stdin");
   } else {
     for (const std::string& name : files) {
       std::ifstream in;
@@ -189,15 +198,21 @@ int processor_main(int argc, char** argv) {
       if (error != 0)
         throw std::runtime_error(read_error_message(name, error));
       bool this_skipped = false;
-      const TextLines lines = process_document(name, in, &this_skipped);
+      // The document's data file, if any, and the document when it goes
+      // back into its own file: written together or not at all.
+      FileBatch batch;
+      const TextLines lines = process_document(name, in, &this_skipped, &batch);
       in.close();
       skipped = skipped || this_skipped;
       if (out != nullptr) {
+        batch.commit();
         lines.write_stream(*out);
         check_written(*out, out_name);
       } else if (!this_skipped) {
-        replace_file_contents(name, joined_lines(lines));
+        batch.add(name, joined_lines(lines));
+        batch.commit();
       }
+      if (!this_skipped) report_finished(name);
     }
   }
 

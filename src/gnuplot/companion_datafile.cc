@@ -57,15 +57,19 @@ bool CompanionDatafile::open() {
   return true;
 }
 
-void CompanionDatafile::commit() {
-  replace_file_contents(name_, data_.str());
+void CompanionDatafile::commit(FileBatch* batch) {
+  if (batch == nullptr) {
+    replace_file_contents(name_, data_.str());
+  } else {
+    batch->add(name_, data_.str(), created_ ? created_file() : std::string());
+  }
   created_ = false;
 }
 
 void CompanionDatafile::discard() {
   if (!created_) return;
   created_ = false;
-  ::unlink(created_path_.empty() ? name_.c_str() : created_path_.c_str());
+  ::unlink(created_file().c_str());
 }
 
 void CompanionDatafile::check() const {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "util/file_batch.h"
+
 class CompanionDatafile {
  public:
   explicit CompanionDatafile(const std::string& name);
@@ -37,9 +39,11 @@ class CompanionDatafile {
   // Where the data lines go.
   std::ostream& stream() { return data_; }
 
-  // Replaces the file's contents with the collected data. Raises
-  // "Error writing <name>: <system error text>".
-  void commit();
+  // Replaces the file's contents with the collected data. Without `batch`
+  // at once, raising "Error writing <name>: <system error text>"; with it,
+  // the data joins the batch, which then also removes a file that open()
+  // created should the batch not be committed.
+  void commit(FileBatch* batch = nullptr);
 
   // Removes the file if open() created it and commit() has not filled it.
   void discard();
@@ -51,6 +55,9 @@ class CompanionDatafile {
   void check() const;
 
  private:
+  // The file that open() created.
+  const std::string& created_file() const { return created_path_.empty() ? name_ : created_path_; }
+
   std::string name_;
   std::ostringstream data_;
   bool created_ = false;      // open() made the file and nothing filled it yet

@@ -18,7 +18,9 @@ const DirectiveSyntax kGnuplotSyntax = {
 
 }  // namespace
 
-void zq_gnuplot(const std::string& filename, TextLines& lines) { ZqGnuplot scan(filename, lines); }
+void zq_gnuplot(const std::string& filename, TextLines& lines, FileBatch* batch) {
+  ZqGnuplot scan(filename, lines, batch);
+}
 
 std::string datafile_name_for(const std::string& filename) {
   const size_t slash = filename.rfind('/');
@@ -28,7 +30,7 @@ std::string datafile_name_for(const std::string& filename) {
   return filename.substr(0, dot_in_base ? dot : filename.size()) + "-data.txt";
 }
 
-ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script)
+ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* batch)
     : DirectiveProcessor(script, kGnuplotSyntax), datafile(datafile_name_for(filename)) {
   if (!gopt_check_output && !datafile.open()) {
     const int error = errno;
@@ -48,7 +50,7 @@ ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script)
   if (gopt_check_output) {
     datafile.check();
   } else {
-    datafile.commit();
+    datafile.commit(batch);
   }
 }
 

@@ -16,7 +16,9 @@
 // - every other error (a failing statement, a malformed MULTIPLOT, check-mode
 //   differences) leaves as std::runtime_error with the complete message.
 // The data file is written only when the whole script has been processed, in
-// one step that replaces the old file, so it never holds a partial run.
+// one step that replaces the old file, so it never holds a partial run; given
+// a FileBatch, in the same step as the script, so that a script and its data
+// file never disagree.
 #ifndef ZARQUEL_GNUPLOT_ZQ_GNUPLOT_H_
 #define ZARQUEL_GNUPLOT_ZQ_GNUPLOT_H_
 
@@ -29,16 +31,19 @@
 #include "document/document_skipped.h"
 #include "document/text_lines.h"
 #include "gnuplot/companion_datafile.h"
+#include "util/file_batch.h"
 
 // Processes one gnuplot script in place. `filename` names the script as the
 // driver has it ("stdin" for standard input); the data file lies next to it.
-void zq_gnuplot(const std::string& filename, TextLines& lines);
+// With `batch`, the new data file joins it, to be written together with the
+// script; without, it is written when the script has been processed.
+void zq_gnuplot(const std::string& filename, TextLines& lines, FileBatch* batch = nullptr);
 
 // One script's processing; the whole work runs in the constructor. Does not
 // own `lines`; owns the data file being built.
 class ZqGnuplot final : private DirectiveProcessor {
  public:
-  ZqGnuplot(const std::string& filename, TextLines& lines);
+  ZqGnuplot(const std::string& filename, TextLines& lines, FileBatch* batch);
 
   // One planned entry of a generated plot command.
   struct Dataset {

@@ -1,17 +1,17 @@
-// Safe replacement of a file's contents.
+// Reading files, and the safe replacement of one file's contents.
 #ifndef ZARQUEL_UTIL_DOCUMENT_FILE_H_
 #define ZARQUEL_UTIL_DOCUMENT_FILE_H_
 
 #include <fstream>
 #include <string>
 
-// Replaces the contents of the existing file `path` with `content` so that a
-// failure part way leaves the old contents: the text goes to a temporary file
-// in the same directory, which takes the file's permission bits and is renamed
-// over it once completely written (a symbolic link is followed and stays).
-// Where no temporary file can be made there, the file is rewritten in place.
-// A file its user may not write is refused and left unchanged. Raises
-// "Error writing <path>: <system error text>".
+// Replaces the contents of the existing file `path` with `content` as a
+// FileBatch of one file does: the text goes to a temporary file beside it,
+// which takes the file's permission bits and is renamed over it once
+// completely written (a symbolic link is followed and stays). Where no
+// temporary file can be made there, the file is left unchanged. A file its
+// user may not write is refused and left unchanged. Raises "Error writing
+// <path>: <system error text>".
 void replace_file_contents(const std::string& path, const std::string& content);
 
 // Opens `path` for reading into `in`; returns 0, or the error number of the
