@@ -1,4 +1,5 @@
 // Entry point: the import sub-command, or document processing.
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -7,6 +8,10 @@
 #include "importer/import_data.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) must fail the write that exceeds it, with
+  // EFBIG, so that its temporary file is removed and the error reported,
+  // rather than end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     if (argc >= 2 && (std::strcmp(argv[1], "import") == 0 ||
                       std::strcmp(argv[1], "import-data") == 0)) {

@@ -136,7 +136,7 @@ int ImportData::main(int argc, char** argv) {
     connection.set_opened();
   }
 
-  g_db->execute("BEGIN");
+  g_db->begin_write_transaction();
   try {
     import_inputs(inputs);
     g_db->flush();

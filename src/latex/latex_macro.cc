@@ -1,6 +1,7 @@
 // DEFMACRO: the first result row as \def lines, one per column, named after
 // the column: "\def\<name>{<value>}", values formatted by an optional
-// REFORMAT clause, neither names nor values escaped.
+// REFORMAT clause, neither names nor values escaped; line breaks in either
+// are written as blanks, so that each macro stays on its line.
 //
 // The old block is every line from the directive down that looks like a
 // macro line (empty braces included, so a macro with an empty value is
@@ -14,6 +15,7 @@
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
   if (result->num_rows() > 0) {
     for (unsigned int c = 0; c < result->num_cols(); ++c) {
       if (c > 0) text += '\n';
-      text += "\\def\\" + shorten_number(result->col_name(c)) + "{" +
-              reformat.format(0, static_cast<int>(c), result->text(0, c)) + "}";
+      text += "\\def\\" + single_line(shorten_number(result->col_name(c))) + "{" +
+              single_line(reformat.format(0, static_cast<int>(c), result->text(0, c))) + "}";
     }
   }
 

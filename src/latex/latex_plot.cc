@@ -1,4 +1,6 @@
-// PLOT and MULTIPLOT: pgfplots coordinate lists from query results.
+// PLOT and MULTIPLOT: pgfplots coordinate lists from query results. Line
+// breaks in values are written as blanks, so that every generated line stays
+// one line that the next run recognises.
 #include <boost/regex.hpp>
 #include <iostream>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include "document/multiplot_query.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -28,9 +31,10 @@ bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, boo
   return ln < lines.size() && boost::regex_match(lines[ln], m, re);
 }
 
-// A coordinate value: NULL is "nan", which pgfplots skips.
+// A coordinate value: NULL is "nan", which pgfplots skips. Line breaks
+// become blanks, so the plot line stays one line that the next run finds.
 std::string coordinate(const SqlQueryImpl& q, unsigned int col) {
-  return q.isNULL(col) ? "nan" : shorten_number(q.text(col));
+  return q.isNULL(col) ? "nan" : single_line(shorten_number(q.text(col)));
 }
 
 }  // namespace
@@ -80,11 +84,11 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
       std::string legend;
       for (size_t g = 0; g < m.groups.size(); ++g) {
         if (g > 0) legend += ',';
-        legend += latex_escape(m.groups[g]) + "=" + latex_escape(values[g]);
+        legend += latex_escape(m.groups[g]) + "=" + latex_escape(single_line(values[g]));
       }
       legends.push_back(legend);
     }
-    coords += " (" + shorten_number(q.text(m.xcol)) + "," + shorten_number(q.text(m.ycol)) + ")";
+    coords += " (" + coordinate(q, m.xcol) + "," + coordinate(q, m.ycol) + ")";
   }
   if (!coords.empty()) plots.push_back(std::move(coords));
 

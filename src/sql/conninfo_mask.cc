@@ -13,6 +13,9 @@ const char kMask[] = "***";
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// Whether `key` names the password setting, in any letter case.
+bool is_password_key(const std::string& key) { return to_lower_ascii(key) == "password"; }
+
 // The query part of a URI ("a=1&password=x"), password values masked.
 std::string mask_uri_parameters(const std::string& query, std::vector<std::string>& secrets) {
   std::string out;
@@ -21,7 +24,7 @@ std::string mask_uri_parameters(const std::string& query, std::vector<std::strin
     const size_t amp = std::min(query.find('&', pos), query.size());
     const std::string item = query.substr(pos, amp - pos);
     const size_t eq = item.find('=');
-    if (eq != std::string::npos && item.compare(0, eq, "password") == 0) {
+    if (eq != std::string::npos && is_password_key(item.substr(0, eq))) {
       out += item.substr(0, eq + 1) + kMask;
       secrets.push_back(item.substr(eq + 1));
     } else {
@@ -114,7 +117,7 @@ std::string mask_keyword_list(const std::string& s, std::vector<std::string>& se
       return out + kMask;
     }
     out.append(s, keyword_start, j - keyword_start);
-    if (keyword == "password") {
+    if (is_password_key(keyword)) {
       out += kMask;
       secrets.push_back(s.substr(j, end - j));
     } else {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "sql/conninfo_mask.h"
+#include "util/strings.h"
 
 PgSqlDatabase::~PgSqlDatabase() {
   if (conn_ != nullptr) PQfinish(conn_);
@@ -29,7 +30,7 @@ bool PgSqlDatabase::execute(const std::string& sql) {
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
-    throw std::runtime_error("SQL query " + sql + "\nFailed with " + PQresStatus(status) + " : " +
+    throw std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed with " + PQresStatus(status) + " : " +
                              errmsg());
   }
   return true;
@@ -174,7 +175,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
 
 std::string PgSqlDatabase::failure_text(const std::string& sql, const char* status,
                                         const char* message) {
-  return "SQL query " + sql + "\nFailed with " + status + " : " + message;
+  return "SQL query " + visible_nul(sql) + "\nFailed with " + status + " : " + message;
 }
 
 bool PgSqlDatabase::exist_table(const std::string& table) {
@@ -235,13 +236,14 @@ void PgSqlQuery::check_status() {
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
   PQclear(res_);
   res_ = nullptr;
-  throw std::runtime_error("SQL query " + query() + "\nFailed with " + PQresStatus(status) + " : " +
+  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed with " + PQresStatus(status) + " : " +
                            db_.errmsg());
 }
 
 void PgSqlQuery::require_tuples() const {
   if (PQresultStatus(res_) != PGRES_TUPLES_OK) {
-    throw std::runtime_error("SQL query " + query() + "\nDid not return tuples : " + db_.errmsg());
+    throw std::runtime_error("SQL query " + visible_nul(query()) +
+                             "\nDid not return tuples : " + db_.errmsg());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "util/strings.h"
+
 std::unique_ptr<SqlDatabase> g_db;
 
 void g_db_free() { g_db.reset(); }
@@ -21,7 +23,7 @@ std::string SqlDatabase::quote_field(const std::string& name) const {
 
 bool SqlDatabase::counts_any(const std::string& sql, const std::string& name) {
   const SqlQueryRef q = query(sql, {name});
-  if (!q->step()) throw std::runtime_error("SQL query " + sql + "\nReturned no row.");
+  if (!q->step()) throw std::runtime_error("SQL query " + visible_nul(sql) + "\nReturned no row.");
   return q->text(0) != "0";
 }
 
@@ -36,6 +38,7 @@ bool SqlQueryImpl::exist_col(const std::string& name) const { return colmap_.cou
 unsigned int SqlQueryImpl::find_col(const std::string& name) const {
   const auto it = colmap_.find(name);
   if (it == colmap_.end())
-    throw std::runtime_error("SQL query " + query_ + "\nColumn " + name + " not found in result!");
+    throw std::runtime_error("SQL query " + visible_nul(query_) + "\nColumn " + visible_nul(name) +
+                             " not found in result!");
   return it->second;
 }

@@ -48,6 +48,9 @@ class SqlDatabase {
   // Runs a statement whose rows are not wanted. Returns true or raises.
   virtual bool execute(const std::string& sql) = 0;
 
+  // Opens a transaction that is going to write. By default "BEGIN".
+  virtual void begin_write_transaction() { execute("BEGIN"); }
+
   // Prepares and runs `sql` up to its first row, so a statement without rows
   // has taken effect when this returns. Raises on failure.
   virtual SqlQueryRef query(const std::string& sql) = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "sqlite-functions/extension_functions.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ bool SQLiteDatabase::initialize(const std::string& param) {
   static_cast<void>(no_statistics);
   if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
       SQLITE_OK) {
+    // Another process writing to the same file (a second import, say) holds
+    // its lock briefly: wait for it rather than fail at once.
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     RegisterExtensionFunctions(db_);
     return true;
   }
@@ -64,8 +68,10 @@ bool SQLiteDatabase::execute(const std::string& sql) {
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
   const std::string reason = error != nullptr ? error : "";
   sqlite3_free(error);
-  throw std::runtime_error("SQL query \"" + sql + "\"\nFailed at " + reason + " : " + errmsg());
+  throw std::runtime_error("SQL query \"" + visible_nul(sql) + "\"\nFailed at " + reason + " : " + errmsg());
 }
+
+void SQLiteDatabase::begin_write_transaction() { execute("BEGIN IMMEDIATE"); }
 
 SqlQueryRef SQLiteDatabase::query(const std::string& sql) {
   drop_statements();
@@ -133,8 +139,12 @@ void SQLiteQuery::prepare() {
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db_.handle(), sql.c_str(), static_cast<int>(sql.size() + 1), &stmt_,
                          &tail) != SQLITE_OK) {
-    throw std::runtime_error("SQL query parse " + sql + "\nFailed at " +
-                             (tail != nullptr ? tail : "") + " : " + db_.errmsg());
+    // The rest of the text from where the engine stopped, NUL bytes included.
+    const std::string rest =
+        tail != nullptr ? sql.substr(std::min(static_cast<size_t>(tail - sql.c_str()), sql.size()))
+                        : std::string();
+    throw std::runtime_error("SQL query parse " + visible_nul(sql) + "\nFailed at " +
+                             visible_nul(rest) + " : " + db_.errmsg());
   }
 }
 
@@ -152,7 +162,7 @@ void SQLiteQuery::first_step() {
     const std::string reason = db_.errmsg();
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-    throw std::runtime_error("SQL query " + query() + "\nFailed : " + reason);
+    throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed : " + reason);
   }
 }
 
@@ -180,7 +190,8 @@ bool SQLiteQuery::step() {
     ++row_;
     return rc == SQLITE_ROW;
   }
-  throw std::runtime_error("SQL query " + query() + "\nStep failed : " + db_.errmsg());
+  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nStep failed : " +
+                           db_.errmsg());
 }
 
 bool SQLiteQuery::isNULL(unsigned int col) const {

@@ -22,12 +22,20 @@ class SQLiteDatabase final : public SqlDatabase {
   SQLiteDatabase(const SQLiteDatabase&) = delete;
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
+  // How long a statement waits for another connection's lock on the
+  // database file before it fails with "database is locked".
+  static constexpr int kBusyTimeoutMs = 10000;
+
   int type() const override { return kSQLite; }
   // Opens `param` read-write: ":memory:" or an existing database file, which
   // is never created.
   bool initialize(const std::string& param) override;
   // Runs every statement of `sql`.
   bool execute(const std::string& sql) override;
+  // "BEGIN IMMEDIATE": the write lock is taken at once, waiting for another
+  // writer as the busy timeout allows, so that two transactions that would
+  // both write never end in a deadlock that fails one of them.
+  void begin_write_transaction() override;
   // Only the first statement of `sql` is compiled and run.
   SqlQueryRef query(const std::string& sql) override;
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;

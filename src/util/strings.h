@@ -32,6 +32,14 @@ bool is_comment_line(const std::string& line, char comment);
 // Splits `text` at newlines: a final newline adds no empty line, "" gives none.
 std::vector<std::string> split_lines(const std::string& text);
 
+// `text` with every line feed and carriage return made a blank, for output
+// that must stay on its one line.
+std::string single_line(std::string text);
+
+// `text` with every NUL byte written as the two characters "\0", for
+// messages, which travel as C strings and would end at the first NUL.
+std::string visible_nul(const std::string& text);
+
 // The words of `text`: its runs of bytes that are none of `separators`.
 std::vector<std::string> split_words(const std::string& text, const char* separators);
 

@@ -39,6 +39,10 @@
 // as in "=== stderr@pg" or "=== file-after@sqlite NAME": in that engine's
 // runs it replaces the section without the suffix (of the same NAME).
 //
+// Skipping. A run that cannot provoke what it tests on this machine (it needs
+// root, say) writes the reason into the file .skip and exits: the case is
+// then reported as skipped, never as passed.
+//
 // The PostgreSQL default. zarquel first tries a PostgreSQL server with the
 // client library's defaults when no database is named. Outside the pg runs,
 // PGHOST points at a socket directory that does not exist and the other PG*
@@ -467,7 +471,14 @@ TEST_P(EndToEnd, Run) {
   if (param.engine == "sqlite") write_file(dir + "/zq.db", "");  // An empty database file.
   for (const auto& [name, content] : c.files) write_file(dir + "/" + name, content);
 
-  EXPECT_EQ(run_in(dir, c, param.program, param.engine, pg_env, nopg), c.status);
+  const int status = run_in(dir, c, param.program, param.engine, pg_env, nopg);
+  struct stat skip;
+  if (stat((dir + "/.skip").c_str(), &skip) == 0) {
+    const std::string reason = read_file(dir + "/.skip");
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    GTEST_SKIP() << reason;
+  }
+  EXPECT_EQ(status, c.status);
   EXPECT_EQ(read_file(dir + "/.stdout"), c.stdout_text);
   EXPECT_EQ(strip_default_pg_attempt(read_file(dir + "/.stderr"), nopg), c.stderr_text);
   for (const auto& [name, content] : c.files_after)
