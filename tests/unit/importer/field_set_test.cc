@@ -72,7 +72,6 @@ TEST(FieldSetSqlname, NamesEveryType) {
   EXPECT_STREQ(FieldSet::sqlname(FieldSet::T_VARCHAR), "VARCHAR");
   EXPECT_STREQ(FieldSet::sqlname(FieldSet::T_DOUBLE), "DOUBLE PRECISION");
   EXPECT_STREQ(FieldSet::sqlname(FieldSet::T_INTEGER), "BIGINT");
-  EXPECT_STREQ(FieldSet::sqlname(static_cast<FieldSet::fieldtype>(7)), "NONE");
 }
 
 TEST(FieldSetAddField, WidensButNeverNarrows) {

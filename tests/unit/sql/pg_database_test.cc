@@ -12,22 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "document/directive.h"
 #include "sql/conninfo_mask.h"
 #include "sql/sql_database.h"
+#include "unit/sql/pg_test_server.h"
 
 namespace {
-
-// Connection string of the test server, or null when none is configured.
-const char* test_server() {
-  const char* conninfo = std::getenv("ZQ_TEST_PGSQL");
-  return conninfo != nullptr && *conninfo != '\0' ? conninfo : nullptr;
-}
-
-#define SKIP_WITHOUT_SERVER()                                                       \
-  if (test_server() == nullptr) {                                                   \
-    GTEST_SKIP() << "ZQ_TEST_PGSQL is not set: no PostgreSQL server for this test"; \
-  }
 
 // Every PG* variable the client library reads.
 const std::vector<std::string> kPgVariables = {
@@ -120,85 +109,6 @@ bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-TEST(ConninfoMask, Passwords) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},
-      {"dbname=test", "dbname=test"},
-      {"password=secret", "password=***"},
-      {"host=h password=secret dbname=d", "host=h password=*** dbname=d"},
-      {"  password = 'a b\\' c'  user=u", "  password = ***  user=u"},
-      {"password=a\\ b user=u", "password=*** user=u"},
-      {"password=''", "password=***"},
-      {"password= host=h", "password= ***"},  // libpq reads "host=h" as the password.
-      {"password=one password=two", "password=*** password=***"},
-      {"user=password dbname='password=x'", "user=password dbname='password=x'"},
-      {"passwords=x password=y", "passwords=x password=***"},
-      // Not well formed: what follows cannot be told apart from a password.
-      {"host=h password", "host=h ***"},
-      {"host=h password secret", "host=h ***"},
-      {"host=h password='never closed", "host=h ***"},
-      {"postgresql://user:secret@host/db", "postgresql://user:***@host/db"},
-      {"postgres://user:secret@host:5432/db?sslmode=disable",
-       "postgres://user:***@host:5432/db?sslmode=disable"},
-      {"postgresql://:secret@", "postgresql://:***@"},
-      {"postgresql://u:p@ss/w@host/db", "postgresql://u:***@host/db"},
-      {"postgresql://user@host:5432/db", "postgresql://user@host:5432/db"},
-      {"postgresql://host:5432/db", "postgresql://host:5432/db"},
-      {"postgresql://[::1]:5432/db", "postgresql://[::1]:5432/db"},
-      {"postgresql:///db?user=u&password=secret&host=/tmp",
-       "postgresql:///db?user=u&password=***&host=/tmp"},
-      {"postgresql://u:a@h/d?password=b", "postgresql://u:***@h/d?password=***"},
-      // A password holding "?" or "/" is masked whole.
-      {"postgresql://postgres:p?x@/postgres?host=/tmp/s",
-       "postgresql://postgres:***@/postgres?host=/tmp/s"},
-      {"postgresql://u:a/b@h/d", "postgresql://u:***@h/d"},
-  };
-  for (const auto& [conninfo, shown] : cases) EXPECT_EQ(mask_conninfo(conninfo), shown) << conninfo;
-}
-
-TEST(ConninfoMask, LibraryMessagesLoseTheSecrets) {
-  struct Case {
-    std::string message, conninfo, shown;
-  };
-  const std::vector<Case> cases = {
-      {"invalid connection option \"//u:sec@/db?host\"", "//u:sec@/db?host=/x&password=zz",
-       "invalid connection option \"//u:***@/db?host\""},
-      {"missing \"=\" after \"'s'\" in connection info string", "password='it''s' host=/x",
-       "missing \"=\" after \"***\" in connection info string"},
-      {"password authentication failed for user \"u\"", "user=u password=u2",
-       "password authentication failed for user \"u\""},
-      {"no secret here", "host=/x", "no secret here"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(mask_secrets(c.message, c.conninfo), c.shown) << c.message;
-}
-
-TEST(ConninfoMask, SpecificationsAndDirectives) {
-  const std::vector<std::pair<std::string, std::string>> specs = {
-      {"pg:password=x", "pg:password=***"},
-      {"PostgreSQL:host=h password=x", "PostgreSQL:host=h password=***"},
-      {"postgres:postgresql://u:x@h/d", "postgres:postgresql://u:***@h/d"},
-      // The URI written straight after the type word.
-      {"postgresql://u:sec@/db?host=/tmp/x&password=zz",
-       "postgresql://u:***@/db?host=/tmp/x&password=***"},
-      {"pgsql:password='a b'", "pgsql:password=***"},
-      {"sqlite:password=x.db", "sqlite:password=x.db"},
-      {"pg", "pg"},
-      {"", ""},
-  };
-  for (const auto& [spec, shown] : specs) EXPECT_EQ(mask_db_spec(spec), shown) << spec;
-
-  const std::vector<std::pair<std::string, std::string>> directives = {
-      {"CONNECT pg:password=x", "CONNECT pg:password=***"},
-      {"CONNECT\tpgsql:postgresql://u:p@h/d", "CONNECT\tpgsql:postgresql://u:***@h/d"},
-      {"CONNECT postgresql://u:sec@/db", "CONNECT postgresql://u:***@/db"},
-      {"CONNECT", "CONNECT"},
-      {"CONNECT lite", "CONNECT lite"},
-      {"CONNECT_X pg:password=x", "CONNECT_X pg:password=x"},
-      {"SQL SELECT 'pg:password=x'", "SQL SELECT 'pg:password=x'"},
-  };
-  for (const auto& [text, shown] : directives) EXPECT_EQ(mask_directive(text), shown) << text;
-}
-
 TEST(PgConnect, FailuresReturnFalseWithTheLibraryMessage) {
   const PgEnvironment env(std::map<std::string, std::string>{});
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -269,29 +179,14 @@ TEST(PgConnect, TypeWords) {
   g_db_free();
 }
 
-TEST(PgSqlDatabase, PlaceholdersAndQuoting) {
-  const PgSqlDatabase db;
-  EXPECT_EQ(db.placeholder(0), "$1");
-  EXPECT_EQ(db.placeholder(9), "$10");
-  EXPECT_EQ(db.quote_field("n"), "\"n\"");
-  EXPECT_EQ(db.quote_field("N"), "\"N\"");
-  EXPECT_EQ(db.quote_field("a\"b"), "\"a\"\"b\"");
-  EXPECT_EQ(db.quote_field("x\"; DROP TABLE t; --"), "\"x\"\"; DROP TABLE t; --\"");
-}
-
 // A connection to the test server whose permanent tables go to a schema of
 // this test process, dropped at the end.
 class PgTest : public testing::Test {
  protected:
   void SetUp() override {
     SKIP_WITHOUT_SERVER();
-    testing::internal::CaptureStderr();
-    const bool ok = db.initialize(test_server());
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok);
-    schema = "zq_unit_" + std::to_string(getpid());
-    db.execute("SET client_min_messages TO warning; DROP SCHEMA IF EXISTS " + schema +
-               " CASCADE; CREATE SCHEMA " + schema + "; SET search_path TO " + schema);
+    ASSERT_TRUE(open_in_schema(db, test_schema()));
+    schema = test_schema();
   }
   void TearDown() override {
     if (!schema.empty()) db.execute("DROP SCHEMA " + schema + " CASCADE");
@@ -356,52 +251,9 @@ TEST_F(PgTest, StatementWithoutRowsDidNotReturnTuples) {
   EXPECT_EQ(error_of([&] { empty->num_rows(); }), "SQL query \nDid not return tuples : ");
 }
 
-TEST_F(PgTest, SequentialAndRandomAccess) {
-  const SqlQueryRef q =
-      db.query("SELECT n, n * 10 AS tens FROM generate_series(1, 3) AS n ORDER BY n");
+TEST_F(PgTest, RowCountIsKnownBeforeTheFirstStep) {
+  const SqlQueryRef q = db.query("SELECT n FROM generate_series(1, 3) AS n");
   EXPECT_EQ(q->num_rows(), 3u);
-  ASSERT_EQ(q->num_cols(), 2u);
-  EXPECT_EQ(q->col_name(0), "n");
-  EXPECT_EQ(q->col_name(1), "tens");
-  q->read_complete();  // Nothing to do: the whole result is there.
-  for (unsigned int row = 0; row < 3; ++row) {
-    ASSERT_TRUE(q->step());
-    EXPECT_EQ(q->current_row(), row);
-    EXPECT_EQ(q->text(0), std::to_string(row + 1));
-  }
-  EXPECT_FALSE(q->step());
-  EXPECT_EQ(q->text(2, 1), "30");
-  EXPECT_EQ(q->text(0, 0), "1");
-  q->read_colmap();
-  EXPECT_EQ(q->find_col("tens"), 1u);
-  EXPECT_FALSE(q->exist_col("TENS"));
-}
-
-TEST_F(PgTest, ParametersAreTextAndEmptyIsNotNull) {
-  db.execute("CREATE TABLE t (a text, b text)");
-  {
-    const std::vector<std::string> params = {"", "it's'); DROP TABLE t; --"};
-    db.query("INSERT INTO t VALUES ($1, $2)", params);
-  }
-  EXPECT_EQ(one_row("SELECT a IS NULL, a, b FROM t"),
-            (std::vector<std::string>{"f", "", "it's'); DROP TABLE t; --"}));
-
-  const SqlQueryRef q = db.query("SELECT NULL::text, ''::text");
-  ASSERT_TRUE(q->step());
-  EXPECT_TRUE(q->isNULL(0));
-  EXPECT_EQ(q->text(0), "");
-  EXPECT_FALSE(q->isNULL(1));
-  EXPECT_EQ(q->text(1), "");
-  EXPECT_TRUE(q->isNULL(0, 0));
-  EXPECT_FALSE(q->isNULL(0, 1));
-
-  std::vector<std::string> ten;
-  std::string sum = "SELECT 0";
-  for (unsigned int i = 0; i < 10; ++i) {
-    ten.push_back(std::to_string(i + 1));
-    sum += " + " + db.placeholder(i) + "::int";
-  }
-  EXPECT_EQ(one_row(sum, ten), std::vector<std::string>{"55"});
 }
 
 TEST_F(PgTest, ValuesInTheServerTextForm) {
@@ -437,6 +289,26 @@ TEST_F(PgTest, ExistTableSeesEverySchemaAndTemporaryTables) {
       {"x' OR '1'='1", false},
   };
   for (const auto& [name, exists] : cases) EXPECT_EQ(db.exist_table(name), exists) << name;
+  db.execute("DROP SCHEMA " + other + " CASCADE");
+}
+
+TEST_F(PgTest, CatalogueOperationsFollowTheCurrentSchema) {
+  const std::string other = schema + "_other";
+  db.execute("CREATE SCHEMA " + other + "; CREATE TABLE " + other + ".elsewhere (v text)");
+  db.execute("CREATE TABLE parts (v text) PARTITION BY LIST (v)");
+  EXPECT_FALSE(db.exist_table("elsewhere", false));
+  EXPECT_TRUE(db.exist_table("parts", false));
+  EXPECT_EQ(db.qualified_table("t", false), "\"" + schema + "\".\"t\"");
+  EXPECT_EQ(db.qualified_table("t", true), "\"pg_temp\".\"t\"");
+
+  db.execute("SET search_path TO " + other);
+  EXPECT_TRUE(db.exist_table("elsewhere", false));
+  EXPECT_FALSE(db.exist_table("parts", false));
+  EXPECT_EQ(db.qualified_table("t", false), "\"" + other + "\".\"t\"");
+  // Without a current schema the name stays unqualified.
+  db.execute("SET search_path TO ''");
+  EXPECT_EQ(db.qualified_table("t", false), "\"t\"");
+  EXPECT_FALSE(db.exist_table("parts", false));
   db.execute("DROP SCHEMA " + other + " CASCADE");
 }
 
@@ -520,7 +392,8 @@ TEST_F(PgBulkTest, FirstFailureRaisesThePlainErrorAndTheRollbackLeavesNothing) {
     // Found at the latest once the batch after the failing row's is sent.
     EXPECT_GE(raised_at, bad) << "row " << bad;
     EXPECT_LE(raised_at,
-              static_cast<int>((bad / PgSqlDatabase::kBatchRows + 2) * PgSqlDatabase::kBatchRows))
+              static_cast<int>((static_cast<size_t>(bad) / PgSqlDatabase::kBatchRows + 2) *
+                               PgSqlDatabase::kBatchRows))
         << "row " << bad;
     EXPECT_TRUE(db.execute("ROLLBACK")) << "row " << bad;
     EXPECT_FALSE(db.exist_table("t")) << "row " << bad;

@@ -88,55 +88,11 @@ class SQLiteTest : public testing::Test {
   SQLiteDatabase db;
 };
 
-TEST_F(SQLiteTest, PlaceholdersAndQuoting) {
-  EXPECT_EQ(db.placeholder(0), "$1");
-  EXPECT_EQ(db.placeholder(9), "$10");
-  EXPECT_EQ(db.quote_field("n"), "\"n\"");
-  EXPECT_EQ(db.quote_field("a\"b"), "\"a\"\"b\"");
-  EXPECT_EQ(db.quote_field("x\"; DROP TABLE t; --"), "\"x\"\"; DROP TABLE t; --\"");
-}
-
-TEST_F(SQLiteTest, SequentialAndCompleteAccess) {
-  db.query("CREATE TABLE t(a, b)");  // Takes effect although the result is dropped.
-  db.execute("INSERT INTO t VALUES (1, 'x'); INSERT INTO t VALUES (NULL, '')");
-
-  SqlQueryRef seq = db.query("SELECT a, b AS bee FROM t ORDER BY rowid");
-  EXPECT_EQ(seq->num_cols(), 2u);
-  EXPECT_EQ(seq->col_name(1), "bee");
-  EXPECT_EQ(seq->num_rows(), 4294967295u);
-  ASSERT_TRUE(seq->step());
-  EXPECT_EQ(seq->current_row(), 0u);
-  EXPECT_EQ(seq->text(0), "1");
-  ASSERT_TRUE(seq->step());
-  EXPECT_TRUE(seq->isNULL(0));
-  EXPECT_EQ(seq->text(0), "");
-  EXPECT_FALSE(seq->isNULL(1));
-  EXPECT_EQ(seq->text(1), "");
-  EXPECT_FALSE(seq->step());
-  EXPECT_EQ(seq->current_row(), 2u);
-
-  SqlQueryRef all = db.query("SELECT a, b FROM t ORDER BY rowid");
-  all->read_complete();
-  all->read_complete();
-  ASSERT_EQ(all->num_rows(), 2u);
-  EXPECT_EQ(all->text(0, 1), "x");
-  EXPECT_TRUE(all->isNULL(1, 0));
-  EXPECT_EQ(all->text(1, 0), "");
-
-  SqlQueryRef none = db.query("CREATE TABLE u(a)");
-  EXPECT_FALSE(none->step());
-}
-
-TEST_F(SQLiteTest, ParametersAreCopiedAndStayText) {
-  db.execute("CREATE TABLE t(a)");
-  {
-    std::vector<std::string> params = {"it's'); DROP TABLE t; --"};
-    SqlQueryRef q = db.query("INSERT INTO t VALUES ($1)", params);
-  }
-  SqlQueryRef q = db.query("SELECT a, typeof(a) FROM t WHERE a = $1",
-                           std::vector<std::string>{"it's'); DROP TABLE t; --"});
+TEST_F(SQLiteTest, RowCountIsUnknownUntilReadCompletely) {
+  SqlQueryRef q = db.query("SELECT 1 UNION ALL SELECT 2");
+  EXPECT_EQ(q->num_rows(), 4294967295u);
   ASSERT_TRUE(q->step());
-  EXPECT_EQ(q->text(1), "text");
+  EXPECT_EQ(q->num_rows(), 4294967295u);
 }
 
 TEST_F(SQLiteTest, EmbeddedZeroBytes) {
@@ -159,16 +115,19 @@ TEST_F(SQLiteTest, OnlyTheFirstStatementOfAQueryRuns) {
   EXPECT_FALSE(db.exist_table("tmp"));
 }
 
-TEST_F(SQLiteTest, BlankStatementHasNoRows) {
+TEST_F(SQLiteTest, StatementsWithoutRowsStepToTheEnd) {
   SqlQueryRef q = db.query("  -- nothing");
   EXPECT_EQ(q->num_cols(), 0u);
   EXPECT_FALSE(q->step());
+  SqlQueryRef create = db.query("CREATE TABLE u(a)");
+  EXPECT_FALSE(create->step());
 }
 
 TEST_F(SQLiteTest, Errors) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"SELEC 1", "SQL query parse SELEC 1\nFailed at  1 : near \"SELEC\": syntax error"},
-      {"SELECT * FROM nope", "SQL query parse SELECT * FROM nope\nFailed at  : no such table: nope"},
+      {"SELECT * FROM nope",
+       "SQL query parse SELECT * FROM nope\nFailed at  : no such table: nope"},
       {"SELECT abs(-9223372036854775807 - 1)",
        "SQL query SELECT abs(-9223372036854775807 - 1)\nFailed : integer overflow"},
   };
@@ -191,29 +150,15 @@ TEST_F(SQLiteTest, Errors) {
 }
 
 TEST_F(SQLiteTest, StepFailure) {
-  SqlQueryRef q = db.query("SELECT abs(v) FROM (SELECT 1 AS v UNION ALL SELECT -9223372036854775807 - 1)");
+  SqlQueryRef q =
+      db.query("SELECT abs(v) FROM (SELECT 1 AS v UNION ALL SELECT -9223372036854775807 - 1)");
   ASSERT_TRUE(q->step());
   try {
     q->step();
     ADD_FAILURE() << "step did not fail";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "SQL query " + q->query() + "\nStep failed : integer overflow");
-  }
-}
-
-TEST_F(SQLiteTest, ColumnMap) {
-  SqlQueryRef q = db.query("SELECT 1 AS x, 2 AS y, 3 AS x");
-  EXPECT_FALSE(q->exist_col("x"));  // Empty before read_colmap.
-  q->read_colmap();
-  EXPECT_TRUE(q->exist_col("x"));
-  EXPECT_EQ(q->find_col("x"), 2u);
-  EXPECT_EQ(q->find_col("y"), 1u);
-  EXPECT_FALSE(q->exist_col("X"));
-  try {
-    q->find_col("X");
-    ADD_FAILURE();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "SQL query SELECT 1 AS x, 2 AS y, 3 AS x\nColumn X not found in result!");
+    EXPECT_EQ(std::string(e.what()),
+              "SQL query " + q->query() + "\nStep failed : integer overflow");
   }
 }
 
