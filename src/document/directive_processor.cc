@@ -5,8 +5,8 @@
 #include "importer/import_data.h"
 #include "sql/sql_database.h"
 
-DirectiveProcessor::DirectiveProcessor(TextLines& lines, const DirectiveSyntax& syntax)
-    : lines(lines), syntax_(syntax) {}
+DirectiveProcessor::DirectiveProcessor(TextLines& document, const DirectiveSyntax& syntax)
+    : lines(document), syntax_(syntax) {}
 
 bool DirectiveProcessor::next_directive(Directive& d) {
   while (scan_ln_ < lines.size()) {
