@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -9,6 +10,18 @@
 #include "util/strings.h"
 
 namespace {
+
+// The engine's index of the parameter "$<k + 1>" in `stmt`. The engine numbers
+// parameters in the order they first appear ("$2" is the first one of
+// "SELECT $2, $1"); a nameless "?" parameter keeps its position.
+int parameter_index(sqlite3_stmt* stmt, size_t k) {
+  const int position = static_cast<int>(k + 1);
+  const char* name = sqlite3_bind_parameter_name(stmt, position);
+  if (name == nullptr || (name[0] == '$' && std::strtoul(name + 1, nullptr, 10) == k + 1))
+    return position;
+  const int named = sqlite3_bind_parameter_index(stmt, ("$" + std::to_string(position)).c_str());
+  return named != 0 ? named : position;
+}
 
 // Idle statements kept per connection at most.
 constexpr size_t kMaxIdleStatements = 16;
@@ -120,7 +133,7 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
   // The engine reads the values from this query's own copies, which live as
   // long as the statement runs for it.
   for (size_t k = 0; k < params_.size(); ++k) {
-    sqlite3_bind_text(stmt_, static_cast<int>(k + 1), params_[k].data(),
+    sqlite3_bind_text(stmt_, parameter_index(stmt_, k), params_[k].data(),
                       static_cast<int>(params_[k].size()), SQLITE_STATIC);
   }
   first_step();

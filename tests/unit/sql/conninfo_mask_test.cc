@@ -21,6 +21,10 @@ TEST(ConninfoMask, Passwords) {
       {"password=one password=two", "password=*** password=***"},
       {"user=password dbname='password=x'", "user=password dbname='password=x'"},
       {"passwords=x password=y", "passwords=x password=***"},
+      // The key in any letter case.
+      {"host=h PASSWORD=Secr3t", "host=h PASSWORD=***"},
+      {"Password = 'a b' user=u", "Password = *** user=u"},
+      {"postgresql:///db?PassWord=secret", "postgresql:///db?PassWord=***"},
       // Not well formed: what follows cannot be told apart from a password.
       {"host=h password", "host=h ***"},
       {"host=h password secret", "host=h ***"},

@@ -186,6 +186,10 @@ TEST_P(SqlDatabaseTest, ParametersAreCopiedAndBoundAsText) {
   EXPECT_EQ(rows("SELECT n FROM p WHERE v = '007'"), std::vector<std::string>{"1"});
   EXPECT_EQ(rows("SELECT n FROM p WHERE v = $1", {"1e3"}), std::vector<std::string>{"2"});
 
+  // A placeholder names its parameter wherever it stands, also out of order
+  // and used twice.
+  EXPECT_EQ(rows("SELECT $2, $1, $2", {"a", "b"}), std::vector<std::string>{"b|a|b"});
+
   // The values of a temporary vector still serve the rows read after the call.
   const SqlQueryRef q =
       db().query("SELECT $1 AS v UNION ALL SELECT $2", std::vector<std::string>{"first", "second"});
