@@ -5,8 +5,8 @@
 #include "importer/import_data.h"
 #include "sql/sql_database.h"
 
-DirectiveProcessor::DirectiveProcessor(TextLines& lines, const DirectiveSyntax& syntax)
-    : lines(lines), syntax_(syntax) {}
+DirectiveProcessor::DirectiveProcessor(TextLines& text_lines, const DirectiveSyntax& syntax)
+    : lines(text_lines), syntax_(syntax) {}
 
 bool DirectiveProcessor::next_directive(Directive& d) {
   while (scan_ln_ < lines.size()) {

@@ -29,7 +29,7 @@ struct DirectiveSyntax {
 // outlive it.
 class DirectiveProcessor {
  protected:
-  DirectiveProcessor(TextLines& lines, const DirectiveSyntax& syntax);
+  DirectiveProcessor(TextLines& text_lines, const DirectiveSyntax& syntax);
   ~DirectiveProcessor() = default;
 
   DirectiveProcessor(const DirectiveProcessor&) = delete;

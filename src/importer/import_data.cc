@@ -233,9 +233,9 @@ void ImportData::process_stream(std::istream& in) {
 
     // The first line with fields decides the columns and their types.
     if (fieldset.size() == 0) {
-      const auto fields = name_fields(line);
-      if (fields.empty()) continue;
-      for (const auto& field : fields) fieldset.add_field(field.first, field.second);
+      const auto named_fields = name_fields(line);
+      if (named_fields.empty()) continue;
+      for (const auto& field : named_fields) fieldset.add_field(field.first, field.second);
       create_table();
     }
     if (insert_line(line)) {

@@ -520,7 +520,7 @@ TEST_F(PgBulkTest, FirstFailureRaisesThePlainErrorAndTheRollbackLeavesNothing) {
     // Found at the latest once the batch after the failing row's is sent.
     EXPECT_GE(raised_at, bad) << "row " << bad;
     EXPECT_LE(raised_at,
-              static_cast<int>((bad / PgSqlDatabase::kBatchRows + 2) * PgSqlDatabase::kBatchRows))
+              static_cast<int>((static_cast<size_t>(bad) / PgSqlDatabase::kBatchRows + 2) * PgSqlDatabase::kBatchRows))
         << "row " << bad;
     EXPECT_TRUE(db.execute("ROLLBACK")) << "row " << bad;
     EXPECT_FALSE(db.exist_table("t")) << "row " << bad;

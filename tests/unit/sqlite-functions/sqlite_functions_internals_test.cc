@@ -68,7 +68,7 @@ int CheckedHeight(const node* n, map_cmp cmp) {
 TEST(OrderedTree, StaysBalancedAndOrderedForAnyInputOrder) {
   const int64_t n = 100000;
   std::vector<int64_t> ascending(n);
-  for (int64_t i = 0; i < n; ++i) ascending[i] = i - n / 2;
+  for (int64_t i = 0; i < n; ++i) ascending[static_cast<size_t>(i)] = i - n / 2;
   std::vector<int64_t> descending(ascending.rbegin(), ascending.rend());
   std::vector<int64_t> shuffled_with_duplicates;
   std::mt19937_64 random(7);
