@@ -35,10 +35,10 @@
 void zq_gnuplot(const std::string& filename, TextLines& lines);
 
 // One script's processing; the whole work runs in the constructor. Does not
-// own `lines`; owns the data file being built.
+// own `script`; owns the data file being built.
 class ZqGnuplot final : private DirectiveProcessor {
  public:
-  ZqGnuplot(const std::string& filename, TextLines& lines);
+  ZqGnuplot(const std::string& filename, TextLines& script);
 
   // One planned entry of a generated plot command.
   struct Dataset {

@@ -80,6 +80,8 @@ int ImportData::print_usage(const std::string& progname) {
   return 1;
 }
 
+// Raises by design; not the program's entry point.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int ImportData::main(int argc, char** argv) {
   const std::string progname = argv[0];
   std::string spec;
@@ -326,6 +328,7 @@ std::string ImportData::qualified_tablename(bool temporary) const {
 int import_directive(const std::string& text) {
   std::vector<std::string> words = split_words(text, " \t\r\n");
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
   ImportData importer(true);
