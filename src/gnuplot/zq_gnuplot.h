@@ -40,10 +40,10 @@
 void zq_gnuplot(const std::string& filename, TextLines& lines, FileBatch* batch = nullptr);
 
 // One script's processing; the whole work runs in the constructor. Does not
-// own `lines`; owns the data file being built.
+// own `script`; owns the data file being built.
 class ZqGnuplot final : private DirectiveProcessor {
  public:
-  ZqGnuplot(const std::string& filename, TextLines& lines, FileBatch* batch);
+  ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* batch);
 
   // One planned entry of a generated plot command.
   struct Dataset {

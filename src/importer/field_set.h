@@ -15,8 +15,9 @@
 class FieldSet {
  public:
   // A smaller value is the more general type: every value that fits a larger
-  // type fits a smaller one too, so widening means taking the minimum.
-  enum fieldtype {
+  // type fits a smaller one too, so widening means taking the minimum. The
+  // fixed underlying type makes every int a valid fieldtype value.
+  enum fieldtype : int {
     T_NONE = 0,     // "NONE", never detected
     T_VARCHAR = 1,  // "VARCHAR", any text
     T_DOUBLE = 2,   // "DOUBLE PRECISION", decimal or exponent number

@@ -80,6 +80,8 @@ int ImportData::print_usage(const std::string& progname) {
   return 1;
 }
 
+// Raises by design; not the program's entry point.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int ImportData::main(int argc, char** argv) {
   const std::string progname = argv[0];
   std::string spec;
@@ -233,9 +235,9 @@ void ImportData::process_stream(std::istream& in) {
 
     // The first line with fields decides the columns and their types.
     if (fieldset.size() == 0) {
-      const auto fields = name_fields(line);
-      if (fields.empty()) continue;
-      for (const auto& field : fields) fieldset.add_field(field.first, field.second);
+      const auto named_fields = name_fields(line);
+      if (named_fields.empty()) continue;
+      for (const auto& field : named_fields) fieldset.add_field(field.first, field.second);
       create_table();
     }
     if (insert_line(line)) {
@@ -326,6 +328,7 @@ std::string ImportData::qualified_tablename(bool temporary) const {
 int import_directive(const std::string& text) {
   std::vector<std::string> words = split_words(text, " \t\r\n");
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
   ImportData importer(true);

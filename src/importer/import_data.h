@@ -31,8 +31,9 @@ class ImportData {
 
   // Runs one import; argv[0] is the name shown in messages, argv[1..argc-1]
   // are options, the table name and input names. Returns 0 after a completed
-  // import and 1 after a usage error.
-  int main(int argc, char** argv);
+  // import and 1 after a usage error; other failures raise (see above), which
+  // clang-tidy, taking it for the program's entry point, would flag.
+  int main(int argc, char** argv);  // NOLINT(bugprone-exception-escape)
 
   // Writes the usage text to standard error; returns 1.
   static int print_usage(const std::string& progname);

@@ -17,10 +17,10 @@
 void zq_latex(const std::string& filename, TextLines& lines);
 
 // One document's scan; the whole work runs in the constructor. Does not own
-// `lines`.
+// `document`.
 class ZqLatex final : private DirectiveProcessor {
  public:
-  explicit ZqLatex(TextLines& lines);
+  explicit ZqLatex(TextLines& document);
 
  private:
   // Every handler gets `ln`, the first line after the directive comment, and
