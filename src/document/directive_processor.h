@@ -20,9 +20,9 @@
 
 // How one document type writes its directives.
 struct DirectiveSyntax {
-  char comment;                        // '%' or '#'
-  const char* echo_mark;               // between line number and text in the echo
-  std::vector<std::string> keywords;   // the directives the processor knows
+  char comment;                       // '%' or '#'
+  const char* echo_mark;              // between line number and text in the echo
+  std::vector<std::string> keywords;  // the directives the processor knows
 };
 
 // Base of the processors. Does not own `lines` or `syntax`, which must

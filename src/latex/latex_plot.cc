@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "util/global_options.h"
 #include "document/multiplot_query.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
+#include "util/global_options.h"
 #include "util/strings.h"
 
 namespace {

@@ -29,7 +29,8 @@ ZqLatex::ZqLatex(TextLines& document) : DirectiveProcessor(document, kLatexSynta
       // without the data it asked for.
       if (importdata(d.ln, d.indent, d.text) != 0) throw std::runtime_error("IMPORT-DATA failed.");
     } else if (keyword == "CONNECT") {
-      if (!connect(d.ln, d.indent, d.argument)) throw std::runtime_error("Database connection lost.");
+      if (!connect(d.ln, d.indent, d.argument))
+        throw std::runtime_error("Database connection lost.");
     } else if (keyword == "PLOT") {
       plot(d.ln, d.indent, d.argument);
     } else if (keyword == "MULTIPLOT") {

@@ -6,11 +6,12 @@
 #include <string>
 
 // A PostgreSQL connection text with the value of every "password" setting
-// (the key in any letter case: "PASSWORD", "Password") shown as "***": in a keyword=value list (quoted or not), and in a
-// "postgresql://" or "postgres://" URI both the password of the user part and
-// a "password" query parameter. Where a keyword=value list stops being well
-// formed, everything from there on is masked, since what follows cannot be
-// told apart from a password.
+// (the key in any letter case: "PASSWORD", "Password") shown as "***": in a
+// keyword=value list (quoted or not), and in a "postgresql://" or
+// "postgres://" URI both the password of the user part and a "password" query
+// parameter. Where a keyword=value list stops being well formed, everything
+// from there on is masked, since what follows cannot be told apart from a
+// password.
 std::string mask_conninfo(const std::string& conninfo);
 
 // `message` (a client library message about `conninfo`) with every piece

@@ -30,8 +30,8 @@ bool PgSqlDatabase::execute(const std::string& sql) {
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
-    throw std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed with " + PQresStatus(status) + " : " +
-                             errmsg());
+    throw std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed with " +
+                             PQresStatus(status) + " : " + errmsg());
   }
   return true;
 }
@@ -236,8 +236,8 @@ void PgSqlQuery::check_status() {
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
   PQclear(res_);
   res_ = nullptr;
-  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed with " + PQresStatus(status) + " : " +
-                           db_.errmsg());
+  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed with " +
+                           PQresStatus(status) + " : " + db_.errmsg());
 }
 
 void PgSqlQuery::require_tuples() const {

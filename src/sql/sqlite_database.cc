@@ -81,7 +81,8 @@ bool SQLiteDatabase::execute(const std::string& sql) {
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
   const std::string reason = error != nullptr ? error : "";
   sqlite3_free(error);
-  throw std::runtime_error("SQL query \"" + visible_nul(sql) + "\"\nFailed at " + reason + " : " + errmsg());
+  throw std::runtime_error("SQL query \"" + visible_nul(sql) + "\"\nFailed at " + reason + " : " +
+                           errmsg());
 }
 
 void SQLiteDatabase::begin_write_transaction() { execute("BEGIN IMMEDIATE"); }
@@ -203,8 +204,7 @@ bool SQLiteQuery::step() {
     ++row_;
     return rc == SQLITE_ROW;
   }
-  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nStep failed : " +
-                           db_.errmsg());
+  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nStep failed : " + db_.errmsg());
 }
 
 bool SQLiteQuery::isNULL(unsigned int col) const {

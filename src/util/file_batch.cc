@@ -218,7 +218,7 @@ class StagedFile {
   std::string directory_;  // where the target and the temporary file are
   mode_t mode_ = 0;        // the target's permission bits
   bool in_place_ = false;
-  std::string content_;    // only for a target written in place
+  std::string content_;  // only for a target written in place
   FileDescriptor temp_;
   std::string temp_name_;  // empty while the temporary file is unnamed
   std::string backup_;     // a hard link to the old target, once made

@@ -24,7 +24,12 @@ struct CommentCase {
 TEST(CollectComment, BlocksTextAndIndent) {
   const std::vector<CommentCase> cases = {
       {{"% SQL SELECT 1"}, 0, true, 1, "SQL SELECT 1", 0},
-      {{"%% TEXTTABLE SELECT a,", "%%   b FROM t"}, 0, true, 2, "TEXTTABLE SELECT a,   b FROM t", 0},
+      {{"%% TEXTTABLE SELECT a,", "%%   b FROM t"},
+       0,
+       true,
+       2,
+       "TEXTTABLE SELECT a,   b FROM t",
+       0},
       {{"%%% PLOT SELECT x, y", "% FROM t"}, 0, true, 2, "PLOT SELECT x, y FROM t", 0},
       // A "%%%" block takes in lines with two or three marks, keeping the extra ones.
       {{"%%% A", "%%% B", "%% C", "x"}, 0, true, 3, "A%% B% C", 0},

@@ -139,12 +139,11 @@ TEST_F(ZqGnuplotTest, PlotWritesADataBlockAndAnEntry) {
        "# PLOT SELECT n, t, u FROM r ORDER BY n\n"
        "plot \\\n"
        "    'fig-data.txt' index 0 with linespoints\n",
-       kRule +
-           "\n# PLOT SELECT n, t, u FROM r ORDER BY n\n#\n"
-           "1\t0.5\t\n"
-           "2\t0.25\tx y\n"
-           "3\t0.001\t7\n"
-           "\n\n"},
+       kRule + "\n# PLOT SELECT n, t, u FROM r ORDER BY n\n#\n"
+               "1\t0.5\t\n"
+               "2\t0.25\tx y\n"
+               "3\t0.001\t7\n"
+               "\n\n"},
       {"an earlier command: the first entry keeps its options, its title and the surplus go",
        "# PLOT SELECT 1, 2\n"
        "plot \\\n"
@@ -278,21 +277,20 @@ TEST_F(ZqGnuplotTest, MultiplotWritesABlockAndAnEntryPerGroup) {
        "    'fig-data.txt' index 1 title \"label=C:\\\\dir\" with linespoints, \\\n"
        "    'fig-data.txt' index 2 title \"label=say \\042hi\\042\" with linespoints, \\\n"
        "    'fig-data.txt' index 3 title \"label=\" with linespoints\n",
-       kRule +
-           "\n# MULTIPLOT(label) SELECT label, x, y FROM q ORDER BY rowid\n"
-           "#\n"
-           "# index 0 label=say \"hi\"\n"
-           "1\t2\n"
-           "\n\n"
-           "# index 1 label=C:\\dir\n"
-           "1\t3\n"
-           "\n\n"
-           "# index 2 label=say \"hi\"\n"
-           "2\t\n"
-           "\n\n"
-           "# index 3 label=\n"
-           "3\t5\n"
-           "\n\n"},
+       kRule + "\n# MULTIPLOT(label) SELECT label, x, y FROM q ORDER BY rowid\n"
+               "#\n"
+               "# index 0 label=say \"hi\"\n"
+               "1\t2\n"
+               "\n\n"
+               "# index 1 label=C:\\dir\n"
+               "1\t3\n"
+               "\n\n"
+               "# index 2 label=say \"hi\"\n"
+               "2\t\n"
+               "\n\n"
+               "# index 3 label=\n"
+               "3\t5\n"
+               "\n\n"},
       {"an empty result gives a placeholder block, removes the command and inserts none",
        "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n"
        "plot \\\n"
@@ -307,8 +305,10 @@ TEST_F(ZqGnuplotTest, MultiplotWritesABlockAndAnEntryPerGroup) {
        "plot \\\n"
        "    'fig-data.txt' index 2 with linespoints\n"
        "set output\n",
-       kRule + "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n#\n- # (no data rows)\n\n\n" +
-           kRule + "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n#\n- # (no data rows)\n\n\n" +
+       kRule +
+           "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n#\n- # (no data rows)\n\n\n" +
+           kRule +
+           "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n#\n- # (no data rows)\n\n\n" +
            kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n"},
   });
 }
@@ -484,7 +484,8 @@ TEST_F(ZqGnuplotTest, ErrorsLeaveTheScriptUnchangedAndNoDataFile) {
       {"MULTIPLOT with a lower-case select", "# MULTIPLOT(algo) select 'a' AS algo\n",
        "MULTIPLOT() requires group column list."},
       {"MULTIPLOT without x",
-       "# MULTIPLOT(algo) SELECT 'a' AS algo, 1 AS X, 2 AS y\nplot \\\n    'fig-data.txt' index 0\n",
+       "# MULTIPLOT(algo) SELECT 'a' AS algo, 1 AS X, 2 AS y\nplot \\\n    'fig-data.txt' index "
+       "0\n",
        "MULTIPLOT failed: result contains no 'x' column."},
       {"MULTIPLOT without y", "# MULTIPLOT(algo) SELECT 'a' AS algo, 1 AS x, 2 AS z\n",
        "MULTIPLOT failed: result contains no 'y' column."},
@@ -509,7 +510,8 @@ TEST_F(ZqGnuplotTest, AFailedRunLeavesTheDataFileAsItWas) {
       "# PLOT SELECT 1, 2\n"
       "# MULTIPLOT(g) SELECT 'one' AS g, 1 AS x, 2 AS y\n"
       "# SQL SELECT * FROM missing\n";
-  const std::string error = "SQL query parse SELECT * FROM missing\nFailed at  : no such table: missing";
+  const std::string error =
+      "SQL query parse SELECT * FROM missing\nFailed at  : no such table: missing";
 
   std::remove(kDatafile);
   const GnuplotRun without = run(script);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "util/global_options.h"
 #include "sql/sql_database.h"
 #include "unit/test_support.h"
+#include "util/global_options.h"
 
 namespace {
 

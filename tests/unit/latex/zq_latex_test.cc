@@ -320,8 +320,10 @@ x \\ \bottomrule
 % END TABTABLE SELECT 3
 )"},
       {"a marker over 80 bytes cut to 77 and ..., never inside a character",
-       "% TABULAR SELECT 1 AS v WHERE 'x' <> 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xc3\xa9\xc3\xa9\xc3\xa9'\n",
-       "% TABULAR SELECT 1 AS v WHERE 'x' <> 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xc3\xa9\xc3\xa9\xc3\xa9'\n"
+       "% TABULAR SELECT 1 AS v WHERE 'x' <> "
+       "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xc3\xa9\xc3\xa9\xc3\xa9'\n",
+       "% TABULAR SELECT 1 AS v WHERE 'x' <> "
+       "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\xc3\xa9\xc3\xa9\xc3\xa9'\n"
        "1 \\\\\n"
        "% END TABULAR SELECT 1 AS v WHERE 'x' <> 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\n"},
       {"an empty result writes only the marker and removes the old rows",

@@ -98,7 +98,10 @@ TEST_F(FileBatchTest, OneFileThatCannotBeWrittenLeavesThemAll) {
 
 TEST_F(FileBatchTest, CreatedFileIsRemovedWhenNothingIsCommitted) {
   write("created.txt", "");
-  { FileBatch batch; batch.add(path("created.txt"), "data\n", path("created.txt")); }
+  {
+    FileBatch batch;
+    batch.add(path("created.txt"), "data\n", path("created.txt"));
+  }
   EXPECT_EQ(names(), std::vector<std::string>{});
 
   write("created.txt", "");
