@@ -156,24 +156,33 @@ int processor_main(int argc, char** argv) {
   if (!g_db_connect(database)) throw std::runtime_error("Fatal: could not connect to a SQL database");
 
   // The stream every document goes to, or none: documents are then written
-  // back into their own files.
+  // back into their own files. Output for the check, and for an -o file
+  // that is a regular file, is collected: that file is replaced in one step
+  // at the end, and only if its text changes.
   std::ostream* out = nullptr;
-  std::unique_ptr<std::ostringstream> check_stream;
+  std::unique_ptr<std::ostringstream> collected;
   std::unique_ptr<std::ofstream> file_stream;
   std::string out_name = output_name;
   if (gopt_check_output) {
     if (output_name.empty())
       throw std::runtime_error("Fatal: checking output requires an output filename.");
-    check_stream = std::make_unique<std::ostringstream>();
-    out = check_stream.get();
+    collected = std::make_unique<std::ostringstream>();
+    out = collected.get();
   } else if (output_name == "-") {
     out = &std::cout;
   } else if (!output_name.empty()) {
-    file_stream = std::make_unique<std::ofstream>(output_name, std::ios::out | std::ios::trunc |
+    // Made when missing, but not emptied: it keeps its text until replaced.
+    file_stream = std::make_unique<std::ofstream>(output_name, std::ios::out | std::ios::app |
                                                                    std::ios::binary);
     if (!file_stream->good())
       throw std::runtime_error(std::string("Error opening output stream: ") + std::strerror(errno));
-    out = file_stream.get();
+    if (is_regular_file(output_name)) {
+      file_stream.reset();
+      collected = std::make_unique<std::ostringstream>();
+      out = collected.get();
+    } else {
+      out = file_stream.get();  // A device or a pipe: written as it goes.
+    }
   }
 
   // Set when a document was skipped: the run goes on and ends with status 1.
@@ -216,8 +225,10 @@ int processor_main(int argc, char** argv) {
     }
   }
 
-  if (check_stream != nullptr) {
-    if (compare_output(check_stream->str(), output_name) != 0) return 1;
+  if (gopt_check_output) {
+    if (compare_output(collected->str(), output_name) != 0) return 1;
+  } else if (collected != nullptr) {
+    replace_file_contents(output_name, collected->str());
   }
   if (file_stream != nullptr) {
     file_stream->close();

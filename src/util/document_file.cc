@@ -12,6 +12,11 @@ void replace_file_contents(const std::string& path, const std::string& content) 
   batch.commit();
 }
 
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int open_for_reading(const std::string& path, std::ifstream& in) {
   errno = 0;
   in.open(path, std::ios::binary);

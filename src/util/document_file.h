@@ -14,6 +14,9 @@
 // <path>: <system error text>".
 void replace_file_contents(const std::string& path, const std::string& content);
 
+// Whether `path` names a regular file (after symbolic links).
+bool is_regular_file(const std::string& path);
+
 // Opens `path` for reading into `in`; returns 0, or the error number of the
 // failure: a directory, which would open but read as nothing, gives EISDIR.
 int open_for_reading(const std::string& path, std::ifstream& in);

@@ -100,14 +100,23 @@ bool link_hidden(const std::string& from, const std::string& directory, std::str
 class StagedFile {
  public:
   StagedFile(const std::string& path, const std::string& content) : path_(path) {
+    target_ = resolve(path);
+    struct stat st;
+    const bool found = ::stat(target_.c_str(), &st) == 0;
+    // A file that already holds the new text is not touched at all, so its
+    // modification time tells build tools that nothing changed.
+    std::string current;
+    if (found && S_ISREG(st.st_mode) && static_cast<off_t>(content.size()) == st.st_size &&
+        read_file(target_, current) == 0 && current == content) {
+      unchanged_ = true;
+      return;
+    }
     {
       // May the user write it? A rename would replace even a read-only file.
       const FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
       if (probe.get() < 0) fail(path, errno);
     }
-    target_ = resolve(path);
-    struct stat st;
-    if (::stat(target_.c_str(), &st) != 0) fail(path, errno);
+    if (!found && ::stat(target_.c_str(), &st) != 0) fail(path, errno);
     if (!S_ISREG(st.st_mode)) {
       // A device or a pipe cannot be renamed over; it is written to as it is.
       in_place_ = true;
@@ -148,6 +157,7 @@ class StagedFile {
         directory_(std::move(other.directory_)),
         mode_(other.mode_),
         in_place_(other.in_place_),
+        unchanged_(other.unchanged_),
         content_(std::move(other.content_)),
         temp_(std::move(other.temp_)),
         temp_name_(std::exchange(other.temp_name_, std::string())),
@@ -157,6 +167,8 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   bool in_place() const { return in_place_; }
+  // Whether the file is put in place by a rename.
+  bool renamed() const { return !in_place_ && !unchanged_; }
 
   // Keeps a hard link to the old file, for restore(), or a copy of it where
   // the file system has no hard links. Raises on failure.
@@ -218,6 +230,7 @@ class StagedFile {
   std::string directory_;  // where the target and the temporary file are
   mode_t mode_ = 0;        // the target's permission bits
   bool in_place_ = false;
+  bool unchanged_ = false;  // the target holds the new contents already
   std::string content_;  // only for a target written in place
   FileDescriptor temp_;
   std::string temp_name_;  // empty while the temporary file is unnamed
@@ -246,21 +259,21 @@ void FileBatch::commit() {
     std::string().swap(entry.content);  // The temporary file holds it now.
   }
   size_t renamed = 0;
-  for (const StagedFile& file : staged) renamed += file.in_place() ? 0 : 1;
+  for (const StagedFile& file : staged) renamed += file.renamed() ? 1 : 0;
   if (renamed > 1) {
     for (StagedFile& file : staged) {
-      if (!file.in_place()) file.keep_backup();
+      if (file.renamed()) file.keep_backup();
     }
   }
 
   size_t done = 0;
   try {
     for (; done < staged.size(); ++done) {
-      if (!staged[done].in_place()) staged[done].install();
+      if (staged[done].renamed()) staged[done].install();
     }
   } catch (const std::runtime_error&) {
     for (size_t i = 0; i < done; ++i) {
-      if (!staged[i].in_place()) staged[i].restore();
+      if (staged[i].renamed()) staged[i].restore();
     }
     throw;
   }

@@ -12,6 +12,9 @@
 // Only a target that is no regular file (a device, a pipe), which cannot be
 // renamed over, is written to directly, after all the others.
 //
+// A target that holds its new contents already is left as it is, not
+// rewritten, so its modification time stays.
+//
 // Each target must exist and be writable by its user: a read-only file is
 // refused unchanged, as a rename would replace it. A target
 // keeps its permission bits, and its owner where the user may set it (root);
