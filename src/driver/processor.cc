@@ -1,5 +1,6 @@
 #include "driver/processor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,31 +20,48 @@
 #include "util/line_diff.h"
 #include "util/option_parser.h"
 #include "util/strings.h"
+#include "util/unified_diff.h"
+#include "util/version.h"
 
 namespace {
 
-enum OptionId { kHelp, kVerbose, kFileType, kOutput, kCheck, kDatabase };
-
-const std::vector<OptionSpec> kOptions = {
-    {kHelp, "-?", OptionSpec::kNone},       {kHelp, "-h", OptionSpec::kNone},
-    {kVerbose, "-v", OptionSpec::kNone},    {kFileType, "-f", OptionSpec::kValue},
-    {kOutput, "-o", OptionSpec::kValue},    {kCheck, "-C", OptionSpec::kNone},
-    {kDatabase, "-D", OptionSpec::kValue},
+enum OptionId {
+  kHelp,
+  kLongHelp,
+  kVersion,
+  kVerbose,
+  kFileType,
+  kOutput,
+  kCheck,
+  kDatabase,
+  kDiff,
+  kWouldChange,
 };
 
-int print_usage(const char* progname) {
-  std::cerr << "Usage: " << progname << " [options] [files...]" << std::endl
-            << std::endl
-            << "Options: " << std::endl
-            << " import      Call IMPORT-DATA subprogram to load SQL tables." << std::endl
-            << "  -v         Increase verbosity." << std::endl
-            << "  -f <type>  Force input file type = latex or gnuplot." << std::endl
-            << "  -o <file>  Output all processed files to this stream." << std::endl
-            << "  -C         Verify that -o output file matches processed data (for tests)."
-            << std::endl
-            << "  -D <type>  Select SQL database type and file or database." << std::endl
-            << std::endl;
-  return 1;
+const std::vector<OptionSpec> kOptions = {
+    {kHelp, "-?", OptionSpec::kNone},         {kHelp, "-h", OptionSpec::kNone},
+    {kLongHelp, "--help", OptionSpec::kNone}, {kVersion, "--version", OptionSpec::kNone},
+    {kVerbose, "-v", OptionSpec::kNone},      {kFileType, "-f", OptionSpec::kValue},
+    {kOutput, "-o", OptionSpec::kValue},      {kCheck, "-C", OptionSpec::kNone},
+    {kDatabase, "-D", OptionSpec::kValue},    {kDiff, "--diff", OptionSpec::kNone},
+    {kWouldChange, "--check", OptionSpec::kNone},
+};
+
+void print_usage(const char* progname, std::ostream& out) {
+  out << "Usage: " << progname << " [options] [files...]" << std::endl
+      << std::endl
+      << "Options: " << std::endl
+      << " import      Call IMPORT-DATA subprogram to load SQL tables." << std::endl
+      << "  -v         Increase verbosity." << std::endl
+      << "  -f <type>  Force input file type = latex or gnuplot." << std::endl
+      << "  -o <file>  Output all processed files to this stream." << std::endl
+      << "  -C         Verify that -o output file matches processed data (for tests)." << std::endl
+      << "  -D <type>  Select SQL database type and file or database." << std::endl
+      << "  --diff     Print what would change as a unified diff; write nothing." << std::endl
+      << "  --check    Write nothing; name every file that would change (status 1)." << std::endl
+      << "  --help     Print this text on standard output." << std::endl
+      << "  --version  Print the version." << std::endl
+      << std::endl;
 }
 
 // Reported once a document and its data file are written.
@@ -82,6 +100,45 @@ int compare_output(const std::string& generated, const std::string& name) {
   std::cerr << "Mismatch to expected output file:" << std::endl;
   print_line_diff(generated, content);
   throw std::runtime_error("Mismatch to expected output file " + name);
+}
+
+// --diff and --check: processes the documents as usual, writes nothing, and
+// compares what would be written with each document and data file. Returns
+// the exit status: 1 when something would change and `check` is set, or
+// when a document was skipped; 0 otherwise.
+int preview_documents(const std::vector<std::string>& files, bool diff, bool check) {
+  bool changed = false;
+  bool skipped = false;
+  for (const std::string& name : files) {
+    std::ifstream in;
+    const int error = open_for_reading(name, in);
+    if (error != 0) throw std::runtime_error(read_error_message(name, error));
+    bool this_skipped = false;
+    FileBatch batch;
+    const TextLines lines = process_document(name, in, &this_skipped, &batch);
+    in.close();
+    skipped = skipped || this_skipped;
+    if (this_skipped) continue;
+
+    // The document first, then its data file.
+    std::vector<FileBatch::Entry> files_written = batch.release();
+    files_written.insert(files_written.begin(), {name, joined_lines(lines)});
+    for (const FileBatch::Entry& file : files_written) {
+      std::string current;
+      const int read = read_file(file.path, current);
+      if (read != 0 && read != ENOENT) throw std::runtime_error(read_error_message(file.path, read));
+      if (current == file.content) continue;
+      changed = true;
+      if (diff) {
+        std::cout << unified_diff(file.path, current, file.content) << std::flush;
+        check_written(std::cout, "stdout");
+      }
+      if (check) std::cerr << "would change: " << file.path << std::endl;
+    }
+    report_finished(name);
+  }
+  if (skipped) return check ? 2 : 1;
+  return check && changed ? 1 : 0;
 }
 
 }  // namespace
@@ -124,17 +181,39 @@ TextLines process_document(const std::string& filename, std::istream& in, bool* 
 int processor_main(int argc, char** argv) {
   std::string database;
   std::string output_name;
+  bool diff = false;
+  bool check = false;
+  // With --check every error ends the run with status 2, also one on the
+  // command line before the option.
+  const int failed = std::find_if(argv + 1, argv + argc, [](const char* arg) {
+                       return std::strcmp(arg, "--check") == 0;
+                     }) != argv + argc
+                         ? 2
+                         : 1;
 
   OptionParser args(argc, argv, kOptions);
   while (args.next()) {
     if (!args.valid()) {
       std::cerr << argv[0] << ": invalid command line argument '" << args.text() << "'"
                 << std::endl;
-      return 1;
+      return failed;
     }
     switch (args.id()) {
       case kHelp:
-        return print_usage(argv[0]);
+        print_usage(argv[0], std::cerr);
+        return 1;
+      case kLongHelp:
+        print_usage(argv[0], std::cout);
+        return 0;
+      case kVersion:
+        std::cout << "zarquel " << zq_version() << std::endl;
+        return 0;
+      case kDiff:
+        diff = true;
+        break;
+      case kWouldChange:
+        check = true;
+        break;
       case kVerbose:
         ++gopt_verbose;
         break;
@@ -150,6 +229,25 @@ int processor_main(int argc, char** argv) {
       case kDatabase:
         database = args.value();
         break;
+    }
+  }
+
+  if (diff || check) {
+    gopt_preview = true;
+    try {
+      if (gopt_check_output || !output_name.empty() || args.files().empty())
+        throw std::runtime_error(
+            "Fatal: --diff and --check compare named documents with their own files; they go with "
+            "neither -o nor -C.");
+      if (!g_db_connect(database))
+        throw std::runtime_error("Fatal: could not connect to a SQL database");
+      const int status = preview_documents(args.files(), diff, check);
+      g_db_free();
+      return status;
+    } catch (const std::runtime_error& e) {
+      if (!check) throw;
+      std::cerr << e.what() << std::endl;
+      return 2;
     }
   }
 

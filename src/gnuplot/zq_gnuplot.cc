@@ -32,7 +32,9 @@ std::string datafile_name_for(const std::string& filename) {
 
 ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* batch)
     : DirectiveProcessor(script, kGnuplotSyntax), datafile(datafile_name_for(filename)) {
-  if (!gopt_check_output && !datafile.open()) {
+  // Nothing is written when output is compared; the data file is then not
+  // made either.
+  if (!gopt_check_output && !gopt_preview && !datafile.open()) {
     const int error = errno;
     throw DocumentSkipped("Fatal error opening datafile " + datafile.name() + ": " +
                           std::strerror(error));

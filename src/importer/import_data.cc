@@ -15,11 +15,14 @@
 #include "util/io_error.h"
 #include "util/option_parser.h"
 #include "util/strings.h"
+#include "util/version.h"
 
 namespace {
 
 enum OptionId {
   kHelp,
+  kLongHelp,
+  kVersion,
   kVerbose,
   kFirstLine,
   kAllLines,
@@ -33,12 +36,13 @@ enum OptionId {
 };
 
 const std::vector<OptionSpec> kOptions = {
-    {kHelp, "-?", OptionSpec::kNone},      {kHelp, "-h", OptionSpec::kNone},
-    {kVerbose, "-v", OptionSpec::kNone},   {kFirstLine, "-1", OptionSpec::kNone},
-    {kAllLines, "-a", OptionSpec::kNone},  {kNoDuplicates, "-d", OptionSpec::kNone},
-    {kColNums, "-C", OptionSpec::kNone},   {kEmptyOkay, "-E", OptionSpec::kNone},
-    {kTemporary, "-T", OptionSpec::kNone}, {kPermanent, "-P", OptionSpec::kNone},
-    {kDatabase, "-D", OptionSpec::kValue}, {kAppend, "-A", OptionSpec::kNone},
+    {kHelp, "-?", OptionSpec::kNone},         {kHelp, "-h", OptionSpec::kNone},
+    {kLongHelp, "--help", OptionSpec::kNone}, {kVersion, "--version", OptionSpec::kNone},
+    {kVerbose, "-v", OptionSpec::kNone},      {kFirstLine, "-1", OptionSpec::kNone},
+    {kAllLines, "-a", OptionSpec::kNone},     {kNoDuplicates, "-d", OptionSpec::kNone},
+    {kColNums, "-C", OptionSpec::kNone},      {kEmptyOkay, "-E", OptionSpec::kNone},
+    {kTemporary, "-T", OptionSpec::kNone},    {kPermanent, "-P", OptionSpec::kNone},
+    {kDatabase, "-D", OptionSpec::kValue},    {kAppend, "-A", OptionSpec::kNone},
 };
 
 // Closes the connection at the end of the run if this run opened it.
@@ -61,23 +65,22 @@ class OwnConnection {
 
 ImportData::ImportData(bool temporary) : verbose(gopt_verbose), temporary_table(temporary) {}
 
-int ImportData::print_usage(const std::string& progname) {
-  std::cerr << "Usage: " << progname << " [options] <table-name> [files...]" << std::endl
-            << std::endl
-            << "Options: " << std::endl
-            << "  -1       Take field types from first line and process stream." << std::endl
-            << "  -a       Process all line, regardless of RESULT marker." << std::endl
-            << "  -C       Enumerate unnamed fields with col# instead of using key names."
-            << std::endl
-            << "  -E       Allow empty tables or globs without matching files." << std::endl
-            << "  -d       Eliminate duplicate RESULT lines." << std::endl
-            << "  -T       Import into TEMPORARY table (for in-file processing)." << std::endl
-            << "  -P       Import into non-TEMPORARY table (reverts the default -T)." << std::endl
-            << "  -A       Append rows if the table already exists (schema must match)."
-            << std::endl
-            << "  -v       Increase verbosity." << std::endl
-            << std::endl;
-  return 1;
+void ImportData::print_usage(const std::string& progname, std::ostream& out) {
+  out << "Usage: " << progname << " [options] <table-name> [files...]" << std::endl
+      << std::endl
+      << "Options: " << std::endl
+      << "  -1       Take field types from first line and process stream." << std::endl
+      << "  -a       Process all line, regardless of RESULT marker." << std::endl
+      << "  -C       Enumerate unnamed fields with col# instead of using key names." << std::endl
+      << "  -E       Allow empty tables or globs without matching files." << std::endl
+      << "  -d       Eliminate duplicate RESULT lines." << std::endl
+      << "  -T       Import into TEMPORARY table (for in-file processing)." << std::endl
+      << "  -P       Import into non-TEMPORARY table (reverts the default -T)." << std::endl
+      << "  -A       Append rows if the table already exists (schema must match)." << std::endl
+      << "  -v       Increase verbosity." << std::endl
+      << "  --help   Print this text on standard output." << std::endl
+      << "  --version  Print the version." << std::endl
+      << std::endl;
 }
 
 // Raises by design; not the program's entry point.
@@ -94,7 +97,14 @@ int ImportData::main(int argc, char** argv) {
     }
     switch (options.id()) {
       case kHelp:
-        return print_usage(progname);
+        print_usage(progname, std::cerr);
+        return 1;
+      case kLongHelp:
+        print_usage(progname, std::cout);
+        return 0;
+      case kVersion:
+        std::cout << "zarquel " << zq_version() << std::endl;
+        return 0;
       case kVerbose:
         ++verbose;
         break;
@@ -128,7 +138,10 @@ int ImportData::main(int argc, char** argv) {
     }
   }
   const std::vector<std::string>& args = options.files();
-  if (args.empty()) return print_usage(progname);
+  if (args.empty()) {
+    print_usage(progname, std::cerr);
+    return 1;
+  }
   tablename = args.front();
   const std::vector<std::string> inputs(args.begin() + 1, args.end());
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ class ImportData {
   int main(int argc, char** argv);  // NOLINT(bugprone-exception-escape)
 
   // Writes the usage text to standard error; returns 1.
-  static int print_usage(const std::string& progname);
+  static void print_usage(const std::string& progname, std::ostream& out);
 
   // Reads `in` to its end and handles every result line (every line with
   // -a): caches it, or with -1 inserts it at once.

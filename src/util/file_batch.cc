@@ -248,6 +248,12 @@ void FileBatch::add(const std::string& path, std::string content, const std::str
   if (!created.empty()) created_.push_back(created);
 }
 
+std::vector<FileBatch::Entry> FileBatch::release() {
+  std::vector<Entry> files = std::move(files_);
+  files_.clear();
+  return files;
+}
+
 void FileBatch::commit() {
   std::vector<Entry> files = std::move(files_);
   files_.clear();

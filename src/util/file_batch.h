@@ -48,11 +48,18 @@ class FileBatch {
   // The batch is empty afterwards, also when it raised.
   void commit();
 
- private:
+  // One file added and its new contents.
   struct Entry {
     std::string path;
     std::string content;
   };
+
+  // Gives up the batch without writing anything: returns the files added,
+  // in order. Files registered as `created` are still removed on
+  // destruction.
+  std::vector<Entry> release();
+
+ private:
   std::vector<Entry> files_;
   std::vector<std::string> created_;
 };

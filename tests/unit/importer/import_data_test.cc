@@ -33,6 +33,8 @@ const char kUsage[] =
     "  -P       Import into non-TEMPORARY table (reverts the default -T).\n"
     "  -A       Append rows if the table already exists (schema must match).\n"
     "  -v       Increase verbosity.\n"
+    "  --help   Print this text on standard output.\n"
+    "  --version  Print the version.\n"
     "\n";
 
 // Every test runs in a scratch working directory with an in-memory database
