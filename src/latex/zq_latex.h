@@ -12,6 +12,7 @@
 
 #include "document/directive_processor.h"
 #include "document/text_lines.h"
+#include "util/latex_text.h"
 
 // Processes one LaTeX document in place; `filename` is not used.
 void zq_latex(const std::string& filename, TextLines& lines);
@@ -38,9 +39,5 @@ class ZqLatex final : private DirectiveProcessor {
 // A value longer than 8 characters that reads completely as a number is
 // printed with 6 significant digits ("%g"); anything else is unchanged.
 std::string shorten_number(const std::string& value);
-
-// Makes text safe inside a LaTeX argument: # $ % & _ { } get a backslash;
-// \ ^ ~ become \textbackslash{}, \textasciicircum{}, \textasciitilde{}.
-std::string latex_escape(const std::string& text);
 
 #endif  // ZARQUEL_LATEX_ZQ_LATEX_H_

@@ -30,10 +30,15 @@
 //   - an empty number-list item ("1,,2", "1-", "1, ") is refused with
 //     "Error parsing number in range <list>"; an empty list names nothing;
 //   - "min" and "max" at the top level are accepted but mark nothing: marking
-//     is asked for in row and column items.
+//     is asked for in row and column items;
+//   - "escape" is a flag: alone it switches escaping on, with an empty value
+//     ("escape=", "escape=()") off; any other value is refused with the key's
+//     message. As after every "=", blanks are skipped, so in "escape= width=3"
+//     the value is "width=3".
 // A cell text is numeric only when, after leading blanks, it is one decimal
 // number that a double can hold: "1e999", "nan", "inf" and "7 " are written
-// unchanged and never marked.
+// unchanged and never marked. Every other cell is a text cell: written as it
+// is, or through latex_escape() where escape is on for it.
 #ifndef ZARQUEL_REFORMAT_REFORMAT_H_
 #define ZARQUEL_REFORMAT_REFORMAT_H_
 
@@ -61,6 +66,7 @@ class Reformat {
     int32_t width = -1;
     int32_t digits = -1;
     std::string group;
+    uint32_t escape = 0;  // Text cells: 0 not set, 1 as they are, 2 escaped for LaTeX
 
     // Copies what `other` sets.
     void apply(const Cell& other);
@@ -113,6 +119,8 @@ class Reformat {
   // The text to write for cell (row, col) whose database text is `text`.
   // Marking compares texts: every cell whose text equals the extreme's text
   // is marked (ties included), and the minimum wins when a cell is both.
+  // A text cell is escaped for LaTeX where escape is on for it, and comes
+  // back unchanged otherwise.
   // Raises "Error, currently only digits=3 is implemented." for a numeric
   // cell with any other digits setting.
   std::string format(int row, int col, const std::string& text) const;

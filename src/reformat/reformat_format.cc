@@ -1,5 +1,6 @@
 // Formatting of result cells by a parsed REFORMAT clause: the extremes of
-// marked rows and columns, rounding, decimals, width, digit groups, marking.
+// marked rows and columns, rounding, decimals, width, digit groups, marking,
+// and the escaping of text cells.
 #include <algorithm>
 #include <cmath>
 #include <locale>
@@ -8,6 +9,7 @@
 
 #include "reformat/comma_grouping.h"
 #include "reformat/reformat.h"
+#include "util/latex_text.h"
 #include "util/numbers.h"
 
 namespace {
@@ -39,6 +41,17 @@ void collect(Reformat::Line& line, double v, const std::string& text) {
 
 const char* marker(uint32_t mode) { return mode == 2 ? "\\bf " : mode == 3 ? "\\em " : ""; }
 
+// Whether text cell (row, col) is escaped: the column's escape setting wins
+// over the row's, which wins over the top level's.
+bool escapes(const Reformat& f, int row, int col) {
+  uint32_t mode = f.top.escape;
+  const auto row_line = f.rows.find(static_cast<uint32_t>(row));
+  if (row_line != f.rows.end() && row_line->second.escape != 0) mode = row_line->second.escape;
+  const auto col_line = f.cols.find(static_cast<uint32_t>(col));
+  if (col_line != f.cols.end() && col_line->second.escape != 0) mode = col_line->second.escape;
+  return mode == 2;
+}
+
 }  // namespace
 
 SqlQueryRef Reformat::run(std::string& query) {
@@ -68,7 +81,8 @@ void Reformat::prepare(const SqlQueryRef& result) {
 
 std::string Reformat::format(int row, int col, const std::string& text) const {
   double v = 0;
-  if (text.empty() || !parse_decimal_number(text, v)) return text;
+  if (text.empty()) return text;
+  if (!parse_decimal_number(text, v)) return escapes(*this, row, col) ? latex_escape(text) : text;
 
   Line eff = top;
   const auto row_line = rows.find(static_cast<uint32_t>(row));

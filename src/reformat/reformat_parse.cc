@@ -171,6 +171,7 @@ void Reformat::Cell::apply(const Cell& other) {
   if (other.width >= 0) width = other.width;
   if (other.digits >= 0) digits = other.digits;
   if (!other.group.empty()) group = other.group;
+  if (other.escape != 0) escape = other.escape;
 }
 
 bool Reformat::Cell::parse_keyformat(const std::string& key, Pos& pos, Pos end) {
@@ -199,6 +200,15 @@ bool Reformat::Cell::parse_keyformat(const std::string& key, Pos& pos, Pos end) 
   } else if (key == "group") {
     std::string value;
     group = parse_keyvalue(pos, end, value) ? value : ",";
+  } else if (key == "escape") {
+    std::string value;
+    if (!parse_keyvalue(pos, end, value)) {
+      escape = 2;
+    } else if (value.empty()) {
+      escape = 1;
+    } else {
+      cell_value_error("escape", key, value);
+    }
   } else {
     throw std::runtime_error("Invalid cell-level key: " + key);
   }

@@ -109,6 +109,66 @@ TEST(ReformatFormat, ColumnOverridesRowOverridesTop) {
   EXPECT_EQ(f.format(0, 2, "1.5"), "  2");
 }
 
+TEST(ReformatFormat, EscapedTextCells) {
+  struct Case {
+    std::string settings, text, result;
+  };
+  const std::vector<Case> cases = {
+      {"escape", "random_bytes", "random\\_bytes"},
+      {"escape", "50%", "50\\%"},
+      {"escape", "x&y", "x\\&y"},
+      {"escape", "#$%&_{}", "\\#\\$\\%\\&\\_\\{\\}"},
+      {"escape", "a\\b^2~c", "a\\textbackslash{}b\\textasciicircum{}2\\textasciitilde{}c"},
+      {"escape", "\\bf x", "\\textbackslash{}bf x"},
+      {"escape", "café_1", "café\\_1"},
+      {"escape", "plain text", "plain text"},
+      // Texts the formatter does not take for numbers are text cells.
+      {"escape", "7 %", "7 \\%"},
+      {"escape precision=1", "1,000", "1,000"},
+      {"escape precision=1", "1e999", "1e999"},
+      {"escape", "", ""},
+      // The width and the number keys do not touch text cells.
+      {"escape width=10 precision=2 group={,}", "a_b", "a\\_b"},
+      // Numbers are written as the number keys say, never escaped.
+      {"escape", "3.50", "3.50"},
+      {"escape precision=0 group={,}", "1234567", "1{,}234{,}567"},
+      {"escape width=6 precision=1", "-2.25", "  -2.2"},
+      // Without escape, or with it switched off, text cells stay as they are.
+      {"", "x&y", "x&y"},
+      {"escape=", "50%", "50%"},
+      {"escape escape=()", "a_b", "a_b"},
+      {"precision=1 group", "a\\b", "a\\b"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(format_one(c.settings, c.text), c.result) << c.settings << " on '" << c.text << "'";
+}
+
+TEST(ReformatFormat, EscapeColumnOverridesRowOverridesTop) {
+  struct Case {
+    int row, col;
+    std::string result;
+  };
+  Reformat f;
+  f.parse_format("escape rows 1=(escape=) cols 2=(escape=) cols 3=(escape) cols 4=(precision=1)");
+  const std::vector<Case> cases = {
+      {0, 0, "a\\_b"},  // top
+      {1, 0, "a_b"},    // the row switches it off
+      {0, 2, "a_b"},    // the column switches it off
+      {1, 3, "a\\_b"},  // the column switches it on again over the row
+      {1, 4, "a_b"},    // a column without an escape setting keeps the row's
+      {0, 4, "a\\_b"},  // ... and the top level's
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(f.format(c.row, c.col, "a_b"), c.result) << c.row << "," << c.col;
+
+  Reformat g;
+  g.parse_format("rows 0=(escape) cols 1=(escape)");
+  EXPECT_EQ(g.format(0, 0, "50%"), "50\\%");
+  EXPECT_EQ(g.format(1, 1, "50%"), "50\\%");
+  EXPECT_EQ(g.format(1, 0, "50%"), "50%");
+  EXPECT_EQ(g.format(2, 2, "50%"), "50%");
+}
+
 class ReformatMarking : public InMemoryDatabaseTest {
  protected:
   // Parses `clause`, runs `sql`, and writes every formatted cell, "|" between
@@ -165,6 +225,22 @@ TEST_F(ReformatMarking, ExtremesOfRowsAndColumns) {
       {"cols 0=(min=bold)", "SELECT '1.7976931348623157e308'", "\\bf 1.7976931348623157e308"},
       // Top-level min and max mark nothing.
       {"max=bold min=emph", "SELECT * FROM (VALUES ('1', '2'), ('3', '4'))", "1|2;3|4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grid(c.clause, c.sql), c.result) << c.clause;
+}
+
+TEST_F(ReformatMarking, EscapedTextBesideMarkedNumbers) {
+  struct Case {
+    std::string clause, sql, result;
+  };
+  const std::vector<Case> cases = {
+      // The markers are not escaped; text cells are never marked.
+      {"escape cols 1=(max=bold)", "SELECT * FROM (VALUES ('x_1', '2'), ('y%', '3'))",
+       "x\\_1|2;y\\%|\\bf 3"},
+      {"escape cols 0=(max=bold min=emph)",
+       "SELECT * FROM (VALUES ('a_b'), ('5'), ('1'), ('~'), (NULL))",
+       "a\\_b;\\bf 5;\\em 1;\\textasciitilde{};"},
+      {"rows 0=(escape max=bold) cols 1=(escape=)", "SELECT '#', '&', '9', '1'", "\\#|&|\\bf 9|1"},
   };
   for (const Case& c : cases) EXPECT_EQ(grid(c.clause, c.sql), c.result) << c.clause;
 }

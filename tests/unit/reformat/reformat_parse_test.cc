@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reformat/reformat.h"
@@ -17,6 +18,7 @@ std::string describe(const Reformat::Line& l) {
   if (l.width != -1) add("width=" + std::to_string(l.width));
   if (l.digits != -1) add("digits=" + std::to_string(l.digits));
   if (!l.group.empty()) add("group='" + l.group + "'");
+  if (l.escape != 0) add("escape=" + std::to_string(l.escape));
   if (l.min_mode != 0) add("min=" + std::to_string(l.min_mode));
   if (l.max_mode != 0) add("max=" + std::to_string(l.max_mode));
   return s;
@@ -163,6 +165,54 @@ TEST(ReformatParse, RejectedClauses) {
       {"REFORMAT(rows 0-99999=(max=bold) cols 0=(min=bold)) x", "Too many numbers in range 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.query), c.message) << c.query;
+}
+
+TEST(ReformatParse, EscapeFlag) {
+  struct Case {
+    std::string content, settings;
+  };
+  const std::vector<Case> cases = {
+      {"escape", "top(escape=2)"},
+      {"escape precision=1", "top(precision=1 escape=2)"},
+      {"group escape", "top(group=',' escape=2)"},
+      // An empty value switches escaping off (1), as "min=" does for marking.
+      {"escape=", "top(escape=1)"},
+      {"escape=()", "top(escape=1)"},
+      {"escape = () width=3", "top(width=3 escape=1)"},
+      {"escape escape=", "top(escape=1)"},
+      {"escape rows 1=(escape=) cols 0,2=(escape)",
+       "top(escape=2) row1(escape=1) col0(escape=2) col2(escape=2)"},
+      {"cols 1=(escape=) cols 1=(precision=2)", "top() col1(precision=2 escape=1)"},
+      {"rows 0=(escape max=bold) rows 0=(escape=)", "top() row0(escape=1 max=2)"},
+  };
+  for (const Case& c : cases) {
+    Reformat f;
+    f.parse_format(c.content);
+    EXPECT_EQ(describe(f), c.settings) << c.content;
+  }
+
+  const std::vector<std::pair<std::string, std::string>> rejected = {
+      {"REFORMAT(escape=yes) x", "Invalid cell-level escape format: escape=yes"},
+      {"REFORMAT(escape=1) x", "Invalid cell-level escape format: escape=1"},
+      {"REFORMAT(cols 0=(escape=(on))) x", "Invalid cell-level escape format: escape=on"},
+      // After "=" the blanks are skipped, so the next item is read as the value.
+      {"REFORMAT(cols 0=(escape= width=3)) x", "Invalid cell-level escape format: escape=width=3"},
+      {"REFORMAT(Escape) x", "Invalid cell-level key: Escape"},
+      {"REFORMAT(escaped) x", "Invalid cell-level key: escaped"},
+  };
+  for (const auto& [query, message] : rejected) EXPECT_EQ(error_of(query), message) << query;
+
+  // A line without an escape setting leaves the one it is applied to alone.
+  Reformat::Line base;
+  base.parse_format("escape");
+  Reformat::Line unset;
+  unset.parse_format("precision=1");
+  base.apply(unset);
+  EXPECT_EQ(describe(base), "precision=1 escape=2");
+  Reformat::Line off;
+  off.parse_format("escape=");
+  base.apply(off);
+  EXPECT_EQ(describe(base), "precision=1 escape=1");
 }
 
 TEST(ReformatParse, NumberLists) {
