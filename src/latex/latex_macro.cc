@@ -1,7 +1,8 @@
 // DEFMACRO: the first result row as \def lines, one per column, named after
 // the column: "\def\<name>{<value>}", values formatted by an optional
-// REFORMAT clause, neither names nor values escaped; line breaks in either
-// are written as blanks, so that each macro stays on its line.
+// REFORMAT clause; names are not escaped, values only by REFORMAT's escape
+// key. Line breaks in either are written as blanks, so that each macro stays
+// on its line.
 //
 // The old block is every line from the directive down that looks like a
 // macro line (empty braces included, so a macro with an empty value is

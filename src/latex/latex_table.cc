@@ -6,8 +6,9 @@
 // when it is the directive's end marker, everything from the directive down
 // to the marker is replaced; otherwise the new block is inserted and older
 // lines stay. TABULAR keeps what the author wrote after a row's "\\" (such as
-// "\hline") on the row of the same position. Cells are neither escaped nor
-// shortened. Query and REFORMAT errors are raised before the document changes.
+// "\hline") on the row of the same position. Cells are not shortened, and
+// escaped only by REFORMAT's escape key. Query and REFORMAT errors are
+// raised before the document changes.
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <map>
