@@ -11,6 +11,7 @@
 // removes the old block. Query and REFORMAT errors are raised before the
 // document changes.
 #include <boost/regex.hpp>
+#include <iostream>
 #include <string>
 
 #include "latex/zq_latex.h"
@@ -25,6 +26,16 @@ const boost::regex& macro_line() {
   return re;
 }
 
+// Whether TeX reads `name` after a backslash as one control word: letters
+// only.
+bool is_macro_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
@@ -36,8 +47,19 @@ void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
   if (result->num_rows() > 0) {
     for (unsigned int c = 0; c < result->num_cols(); ++c) {
       if (c > 0) text += '\n';
-      text += "\\def\\" + single_line(shorten_number(result->col_name(c))) + "{" +
+      const std::string name = single_line(shorten_number(result->col_name(c)));
+      text += "\\def\\" + name + "{" +
               single_line(reformat.format(0, static_cast<int>(c), result->text(0, c))) + "}";
+      // The macros are written all the same: the warnings only say why the
+      // document may not read them as meant.
+      if (!is_macro_name(name)) {
+        std::cerr << "warning: DEFMACRO column " << result->col_name(c)
+                  << " is no TeX macro name: only letters work after \\def\\" << std::endl;
+      }
+      if (result->isNULL(0, c)) {
+        std::cerr << "warning: DEFMACRO macro \\" << name << " is empty: its value is NULL"
+                  << std::endl;
+      }
     }
   }
 
