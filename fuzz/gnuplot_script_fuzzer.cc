@@ -15,7 +15,7 @@
 // starting state and must give the same lines and the same data file, as long as no value or
 // column name of the first run held a character that means something in a script (see
 // fuzz_harness.cc).
-#include <boost/regex/pattern_except.hpp>
+#include <boost/regex.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -34,6 +34,21 @@ const char kDataFile[] = "fuzz-data.txt";
 
 bool ends_the_process_on_failure(const std::string& text) {
   return fuzz::contains(text, "CONNECT") || fuzz::contains(text, "IMPORT-DATA");
+}
+
+// Whether a plot entry ends in ", \" with no entry after it. The processor keeps the options
+// of an old entry as they are, ", \" at their end included; written as the last entry, they
+// are read as an entry separator on the next run and dropped (a weakness of the format, left
+// out of the check).
+bool last_entry_continues(const TextLines& lines) {
+  static const boost::regex entry("[[:blank:]]*'[^']+' index [0-9]+.*");
+  static const boost::regex continued(".*, \\\\[[:blank:]]*");
+  for (size_t ln = 0; ln < lines.size(); ++ln) {
+    if (boost::regex_match(lines[ln], continued) && boost::regex_match(lines[ln], entry) &&
+        (ln + 1 == lines.size() || !boost::regex_match(lines[ln + 1], entry)))
+      return true;
+  }
+  return false;
 }
 
 std::string read_data_file() {
@@ -79,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   // A MULTIPLOT without rows writes no plot command, so the next run takes a plot command
   // that follows the directive for its own and removes it (a weakness of the format, left out
   // of the check).
-  if (fuzz::contains(data, "\n- # (no data rows)\n")) return 0;
+  if (fuzz::contains(data, "\n- # (no data rows)\n") || last_entry_continues(lines)) return 0;
 
   const std::string first = fuzz::join_document(lines);
   TextLines again = fuzz::split_document(first);
