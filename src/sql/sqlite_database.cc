@@ -212,8 +212,10 @@ bool SQLiteQuery::isNULL(unsigned int col) const {
 }
 
 std::string SQLiteQuery::text(unsigned int col) const {
-  const int bytes = sqlite3_column_bytes(stmt_, static_cast<int>(col));
+  // The text first, then its length: reading a value as text may convert it (a blob of a
+  // UTF-16 database), and only the length taken afterwards is that of the text.
   const unsigned char* data = sqlite3_column_text(stmt_, static_cast<int>(col));
+  const int bytes = sqlite3_column_bytes(stmt_, static_cast<int>(col));
   if (data == nullptr) return std::string();
   return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(bytes));
 }

@@ -104,6 +104,18 @@ TEST_F(SQLiteTest, EmbeddedZeroBytes) {
   EXPECT_EQ(all->text(0, 0), "a");
 }
 
+TEST_F(SQLiteTest, BlobsOfAUtf16DatabaseReadAsTheirText) {
+  db.execute("PRAGMA encoding = 'UTF-16le'");
+  SqlQueryRef seq = db.query("SELECT x'41004200', x'4100420043004400'");
+  ASSERT_TRUE(seq->step());
+  EXPECT_EQ(seq->text(0), "AB");
+  EXPECT_EQ(seq->text(1), "ABCD");
+  SqlQueryRef all = db.query("SELECT x'41004200', x'4100420043004400'");
+  all->read_complete();
+  EXPECT_EQ(all->text(0, 0), "AB");
+  EXPECT_EQ(all->text(0, 1), "ABCD");
+}
+
 TEST_F(SQLiteTest, OnlyTheFirstStatementOfAQueryRuns) {
   db.query("CREATE TABLE a(x); CREATE TABLE b(x)");
   EXPECT_TRUE(db.exist_table("a"));
