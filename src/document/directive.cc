@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstring>
-#include <iostream>
 
 #include "sql/conninfo_mask.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -27,7 +27,7 @@ bool read_directive(const std::string& text, const std::vector<std::string>& kno
   for (const std::string& word : known) is_known = is_known || keyword == word;
   if (!is_known) {
     if (keyword.size() > 3 && keyword[0] != '-')
-      std::cerr << "? maybe unknown keyword " << keyword << std::endl;
+      print_notice("? maybe unknown keyword " + keyword);
     return false;
   }
   if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) return false;

@@ -1,9 +1,11 @@
 #include "document/text_lines.h"
 
-#include <iostream>
 #include <iterator>
+#include <ostream>
+#include <string>
 #include <utility>
 
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -49,9 +51,10 @@ void TextLines::move_edit_point(size_t at) {
 
 void TextLines::report(size_t begin, size_t end, const std::string& what) {
   if (begin == end) {
-    std::cerr << "Inserting " << what << " at line " << begin << std::endl;
+    print_notice("Inserting " + what + " at line " + std::to_string(begin));
   } else {
-    std::cerr << "Replace lines [" << begin << "," << end << ") with " << what << std::endl;
+    print_notice("Replace lines [" + std::to_string(begin) + "," + std::to_string(end) +
+                 ") with " + what);
   }
 }
 
