@@ -26,8 +26,7 @@ bool read_directive(const std::string& text, const std::vector<std::string>& kno
   bool is_known = false;
   for (const std::string& word : known) is_known = is_known || keyword == word;
   if (!is_known) {
-    if (keyword.size() > 3 && keyword[0] != '-')
-      print_notice("? maybe unknown keyword " + keyword);
+    if (keyword.size() > 3 && keyword[0] != '-') print_notice("? maybe unknown keyword " + keyword);
     return false;
   }
   if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) return false;

@@ -53,8 +53,8 @@ void TextLines::report(size_t begin, size_t end, const std::string& what) {
   if (begin == end) {
     print_notice("Inserting " + what + " at line " + std::to_string(begin));
   } else {
-    print_notice("Replace lines [" + std::to_string(begin) + "," + std::to_string(end) +
-                 ") with " + what);
+    print_notice("Replace lines [" + std::to_string(begin) + "," + std::to_string(end) + ") with " +
+                 what);
   }
 }
 
