@@ -1,6 +1,6 @@
 #include "latex/zq_latex.h"
 
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 
 #include "util/numbers.h"
@@ -50,9 +50,11 @@ ZqLatex::ZqLatex(TextLines& document) : DirectiveProcessor(document, kLatexSynta
 std::string shorten_number(const std::string& value) {
   double number = 0;
   if (value.size() <= 8 || !read_stream_double(value, number)) return value;
+  // Six significant digits the way printf's "%g" writes them.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", number);
-  return buf;
+  const std::to_chars_result result =
+      std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 6);
+  return std::string(buf, result.ptr);
 }
 
 std::string latex_escape(const std::string& text) {

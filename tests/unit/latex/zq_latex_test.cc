@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -9,6 +14,7 @@
 
 #include "sql/sql_database.h"
 #include "unit/test_support.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace {
@@ -34,6 +40,35 @@ TEST(ShortenNumber, LongNumbersOnly) {
       {"1e9999999999", "1e9999999999"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(shorten_number(value), expected) << value;
+}
+
+// Every double that reads back from its text is written as "%g" writes it:
+// doubles of any bit pattern and decimal numbers near the ties of the sixth
+// digit, in several notations.
+TEST(ShortenNumber, WritesWhatPrintfWrites) {
+  std::mt19937_64 rng(77);
+  for (int k = 0; k < 100000; ++k) {
+    double number = 0;
+    if (k % 2 == 0) {
+      const uint64_t bits = rng();
+      std::memcpy(&number, &bits, sizeof number);
+      if (!std::isfinite(number)) continue;
+    } else {
+      // d.ddddd5 with a random tail and a random exponent.
+      const double mantissa = static_cast<double>(rng() % 900000 + 100000) + 0.5 +
+                              static_cast<double>(static_cast<int64_t>(rng() % 2001) - 1000) * 1e-9;
+      number = mantissa * std::pow(10.0, static_cast<int>(rng() % 40) - 25);
+      if (rng() % 2 == 0) number = -number;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, k % 3 == 0 ? "%.17g" : (k % 3 == 1 ? "%.9e" : "%.12f"),
+                  number);
+    double read = 0;
+    if (std::strlen(text) <= 8 || !read_stream_double(text, read)) continue;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g", read);
+    ASSERT_EQ(shorten_number(text), expected) << text;
+  }
 }
 
 TEST(LatexEscape, SpecialCharacters) {
