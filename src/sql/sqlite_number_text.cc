@@ -9,7 +9,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -43,8 +42,8 @@ bool format_real(double value, std::string& text) {
   char digits[15];
   digits[0] = buf[0];
   std::memcpy(digits + 1, buf + 2, 14);
-  const int rest = (buf[16] - '0') * 1000 + (buf[17] - '0') * 100 + (buf[18] - '0') * 10 +
-                   (buf[19] - '0');
+  const int rest =
+      (buf[16] - '0') * 1000 + (buf[17] - '0') * 100 + (buf[18] - '0') * 10 + (buf[19] - '0');
   if (std::abs(rest - 5000) <= halfway_margin(exponent)) return false;
   if (rest > 5000) {
     int k = 14;
@@ -95,20 +94,25 @@ bool format_real(double value, std::string& text) {
 // Whether the linked engine writes a set of values of every form exactly as
 // format_real does.
 bool engine_writes_reals_so() {
-  const std::vector<double> probes = {
-      0.0,     -0.0,   1.0,         -2.5,   0.1,   1.0 / 3,          2.0 / 3,
-      100.0,   1e14,   1e15,        -1e15,  1e20,  123456789012345.0, 1234567890123456.0,
-      0.0001,  1e-5,   -1.5e-7,     1e100,  1.23456e202, 2.5e-300, 4.9406564584124654e-324,
-      1.7976931348623157e308, 9.87654321e-5, 99999999999999.95, 0.30000000000000004};
+  // Fixed and exponent forms, ".0" added, carries, signs, zeros, the
+  // edges of the range.
+  // clang-format off
+  static const double kProbes[] = {
+      0.0, -0.0, 1.0, -2.5, 0.1, 0.30000000000000004, 1.0 / 3, 2.0 / 3, 100.0,
+      1e14, 1e15, -1e15, 1e20, 123456789012345.0, 1234567890123456.0, 99999999999999.95,
+      0.0001, 1e-5, -1.5e-7, 9.87654321e-5, 1e100, 1.23456e202, 2.5e-300,
+      4.9406564584124654e-324, 1.7976931348623157e308};
+  // clang-format on
   sqlite3* db = nullptr;
   sqlite3_stmt* stmt = nullptr;
   bool same = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                               nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db, "SELECT CAST(?1 AS TEXT)", -1, &stmt, nullptr) == SQLITE_OK;
-  for (size_t k = 0; same && k < probes.size(); ++k) {
+  for (const double probe : kProbes) {
+    if (!same) break;
     std::string mine;
-    if (!format_real(probes[k], mine)) continue;
-    sqlite3_bind_double(stmt, 1, probes[k]);
+    if (!format_real(probe, mine)) continue;
+    sqlite3_bind_double(stmt, 1, probe);
     same = sqlite3_step(stmt) == SQLITE_ROW;
     const unsigned char* engine = same ? sqlite3_column_text(stmt, 0) : nullptr;
     same = engine != nullptr && mine == reinterpret_cast<const char*>(engine);

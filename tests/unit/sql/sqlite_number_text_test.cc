@@ -164,12 +164,13 @@ TEST(SqliteNumberText, ResultTextIsTheEnginesText) {
   db.execute("CREATE TABLE t(r REAL, n NUMERIC, i INTEGER, a)");
   std::mt19937_64 rng(3);
   for (int k = 0; k < 2000; ++k) {
-    const double value = k % 3 == 0   ? static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000)
-                         : k % 3 == 1 ? from_bits(rng() & 0xbfffffffffffffffULL)
-                                      : static_cast<double>(rng() % 100000) / 64;
+    double value = from_bits(rng());
+    if (k % 3 == 0) value = static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000);
+    if (k % 3 == 1) value = static_cast<double>(rng() % 100000) / 64;
+    if (!std::isfinite(value)) value = 0.5;
     char sql[128];
-    std::snprintf(sql, sizeof sql, "INSERT INTO t VALUES (%.17g, %.17g, %.17g, %.17g)", value, value,
-                  value, value);
+    std::snprintf(sql, sizeof sql, "INSERT INTO t VALUES (%.17g, %.17g, %.17g, %.17g)", value,
+                  value, value, value);
     db.execute(sql);
   }
   const char* query =
