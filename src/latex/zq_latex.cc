@@ -38,9 +38,9 @@ ZqLatex::ZqLatex(TextLines& document) : DirectiveProcessor(document, kLatexSynta
     } else if (keyword == "TEXTTABLE") {
       texttable(d.ln, d.indent, d.argument);
     } else if (keyword == "TABULAR") {
-      tabular(d.ln, d.indent, d.argument, "TABULAR", " & ", " \\\\", ".*?\\\\\\\\(.*)");
+      tabular(d.ln, d.indent, d.argument, tabular_form());
     } else if (keyword == "TABTABLE") {
-      tabular(d.ln, d.indent, d.argument, "TABTABLE", "\t", "", ".*\\t.*()");
+      tabular(d.ln, d.indent, d.argument, tabtable_form());
     } else if (keyword == "DEFMACRO") {
       defmacro(d.ln, d.indent, d.argument);
     }
