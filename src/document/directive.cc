@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstring>
-#include <iostream>
 
 #include "sql/conninfo_mask.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -26,8 +26,7 @@ bool read_directive(const std::string& text, const std::vector<std::string>& kno
   bool is_known = false;
   for (const std::string& word : known) is_known = is_known || keyword == word;
   if (!is_known) {
-    if (keyword.size() > 3 && keyword[0] != '-')
-      std::cerr << "? maybe unknown keyword " << keyword << std::endl;
+    if (keyword.size() > 3 && keyword[0] != '-') print_notice("? maybe unknown keyword " + keyword);
     return false;
   }
   if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) return false;

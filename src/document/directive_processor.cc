@@ -1,9 +1,8 @@
 #include "document/directive_processor.h"
 
-#include <iostream>
-
 #include "importer/import_data.h"
 #include "sql/sql_database.h"
+#include "util/notice.h"
 
 DirectiveProcessor::DirectiveProcessor(TextLines& document, const DirectiveSyntax& syntax)
     : lines(document), syntax_(syntax) {}
@@ -15,7 +14,7 @@ bool DirectiveProcessor::next_directive(Directive& d) {
                              : lines.collect_comment<'#'>(scan_ln_, d.text, d.indent);
     if (!comment || !read_directive(d.text, syntax_.keywords, d.keyword, d.argument)) continue;
     d.ln = scan_ln_;
-    std::cerr << d.ln << syntax_.echo_mark << mask_directive(d.text) << std::endl;
+    print_notice(std::to_string(d.ln) + syntax_.echo_mark + mask_directive(d.text));
     return true;
   }
   return false;
@@ -23,7 +22,7 @@ bool DirectiveProcessor::next_directive(Directive& d) {
 
 void DirectiveProcessor::sql(size_t /*ln*/, size_t /*indent*/, const std::string& query) {
   g_db->query(query);
-  std::cerr << "SQL command successful." << std::endl;
+  print_notice("SQL command successful.");
 }
 
 bool DirectiveProcessor::connect(size_t /*ln*/, size_t /*indent*/, const std::string& spec) {

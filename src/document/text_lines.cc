@@ -1,7 +1,11 @@
 #include "document/text_lines.h"
 
-#include <iostream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <utility>
 
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -17,30 +21,58 @@ bool has_run(const std::string& line, size_t at, char c, size_t count) {
 
 }  // namespace
 
+void TextLines::push_back(std::string line) {
+  move_edit_point(size());
+  before_.push_back(std::move(line));
+}
+
+bool TextLines::operator==(const TextLines& other) const {
+  if (size() != other.size()) return false;
+  for (size_t i = 0; i < size(); ++i) {
+    if ((*this)[i] != other[i]) return false;
+  }
+  return true;
+}
+
 void TextLines::write_stream(std::ostream& out) const {
   for (const std::string& line : *this) out << line << std::endl;
 }
 
-void TextLines::replace(size_t begin, size_t end, const std::vector<std::string>& lines,
-                        const std::string& what) {
-  if (begin == end) {
-    std::cerr << "Inserting " << what << " at line " << begin << std::endl;
-  } else {
-    std::cerr << "Replace lines [" << begin << "," << end << ") with " << what << std::endl;
+void TextLines::move_edit_point(size_t at) {
+  while (before_.size() < at) {
+    before_.push_back(std::move(after_.back()));
+    after_.pop_back();
   }
-  erase(this->begin() + static_cast<std::ptrdiff_t>(begin),
-        this->begin() + static_cast<std::ptrdiff_t>(end));
-  insert(this->begin() + static_cast<std::ptrdiff_t>(begin), lines.begin(), lines.end());
+  while (before_.size() > at) {
+    after_.push_back(std::move(before_.back()));
+    before_.pop_back();
+  }
 }
 
-void TextLines::replace(size_t begin, size_t end, size_t indent,
-                        const std::vector<std::string>& lines, const std::string& what) {
-  if (indent == 0) return replace(begin, end, lines, what);
-  const std::string pad(indent, ' ');
-  std::vector<std::string> indented;
-  indented.reserve(lines.size());
-  for (const std::string& line : lines) indented.push_back(pad + line);
-  replace(begin, end, indented, what);
+void TextLines::report(size_t begin, size_t end, const std::string& what) {
+  if (begin == end) {
+    print_notice("Inserting " + what + " at line " + std::to_string(begin));
+  } else {
+    print_notice("Replace lines [" + std::to_string(begin) + "," + std::to_string(end) + ") with " +
+                 what);
+  }
+}
+
+void TextLines::replace(size_t begin, size_t end, std::vector<std::string> lines,
+                        const std::string& what) {
+  report(begin, end, what);
+  move_edit_point(begin);
+  after_.resize(after_.size() - (end - begin));
+  before_.insert(before_.end(), std::make_move_iterator(lines.begin()),
+                 std::make_move_iterator(lines.end()));
+}
+
+void TextLines::replace(size_t begin, size_t end, size_t indent, std::vector<std::string> lines,
+                        const std::string& what) {
+  if (indent != 0) {
+    for (std::string& line : lines) line.insert(0, indent, ' ');
+  }
+  replace(begin, end, std::move(lines), what);
 }
 
 void TextLines::replace(size_t begin, size_t end, size_t indent, const std::string& text,

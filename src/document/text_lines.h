@@ -4,12 +4,76 @@
 #define ZARQUEL_DOCUMENT_TEXT_LINES_H_
 
 #include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-class TextLines : public std::vector<std::string> {
+// The lines are kept on both sides of a movable edit point: those before it
+// in order, those after it in reverse order. A replacement first moves the
+// edit point to where it begins, then removes and appends lines there, so it
+// costs the lines it touches plus the distance the edit point travels. The
+// processors replace lines in document order, so the edit point only moves
+// forward and a whole run costs as much as the document and its new lines.
+class TextLines {
  public:
+  using value_type = std::string;
+  using size_type = size_t;
+
+  // Reads the lines in document order.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string*;
+    using reference = const std::string&;
+
+    const_iterator() = default;
+    const_iterator(const TextLines* lines, size_t at) : lines_(lines), at_(at) {}
+    reference operator*() const { return (*lines_)[at_]; }
+    pointer operator->() const { return &(*lines_)[at_]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const TextLines* lines_ = nullptr;
+    size_t at_ = 0;
+  };
+  using iterator = const_iterator;
+
+  size_t size() const { return before_.size() + after_.size(); }
+  bool empty() const { return before_.empty() && after_.empty(); }
+  // Line `i`; requires i < size().
+  const std::string& operator[](size_t i) const {
+    return i < before_.size() ? before_[i] : after_[after_.size() - 1 - (i - before_.size())];
+  }
+  const std::string& front() const { return (*this)[0]; }
+  const std::string& back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  // Appends a line at the end of the document.
+  void push_back(std::string line);
+  template <typename... Args>
+  void emplace_back(Args&&... args) {
+    push_back(std::string(std::forward<Args>(args)...));
+  }
+
+  // Same lines in the same order, wherever the edit points stand.
+  bool operator==(const TextLines& other) const;
+  bool operator!=(const TextLines& other) const { return !(*this == other); }
+
   // Writes every line followed by a flushing line end; stream failures are
   // left in the stream's state.
   void write_stream(std::ostream& out) const;
@@ -17,10 +81,9 @@ class TextLines : public std::vector<std::string> {
   // Replaces lines [begin, end) by `lines` and reports it on standard error
   // ("Inserting <what> at line N" or "Replace lines [B,E) with <what>").
   // Requires begin <= end <= size().
-  void replace(size_t begin, size_t end, const std::vector<std::string>& lines,
-               const std::string& what);
+  void replace(size_t begin, size_t end, std::vector<std::string> lines, const std::string& what);
   // The same with `indent` spaces in front of every new line.
-  void replace(size_t begin, size_t end, size_t indent, const std::vector<std::string>& lines,
+  void replace(size_t begin, size_t end, size_t indent, std::vector<std::string> lines,
                const std::string& what);
   // The same with `text` split at newlines first; a final newline adds no
   // empty line and an empty text gives no lines.
@@ -35,6 +98,15 @@ class TextLines : public std::vector<std::string> {
   // "CCC" blocks over lines with C at the same column. Requires ln < size().
   template <char C>
   bool collect_comment(size_t& ln, std::string& text, size_t& indent) const;
+
+ private:
+  // Moves the edit point to line `at`, so that before_.size() == at.
+  void move_edit_point(size_t at);
+  // Reports a replacement on standard error.
+  static void report(size_t begin, size_t end, const std::string& what);
+
+  std::vector<std::string> before_;  // lines [0, before_.size())
+  std::vector<std::string> after_;   // the other lines, the last one first
 };
 
 #endif  // ZARQUEL_DOCUMENT_TEXT_LINES_H_

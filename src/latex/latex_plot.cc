@@ -4,12 +4,15 @@
 #include <boost/regex.hpp>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "document/multiplot_query.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
 #include "util/global_options.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -31,32 +34,42 @@ bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, boo
   return ln < lines.size() && boost::regex_match(lines[ln], m, re);
 }
 
-// A coordinate value: NULL is "nan", which pgfplots skips. Line breaks
-// become blanks, so the plot line stays one line that the next run finds.
-std::string coordinate(const SqlQueryImpl& q, unsigned int col) {
-  return q.isNULL(col) ? "nan" : single_line(shorten_number(q.text(col)));
+// Appends a coordinate value: NULL is "nan", which pgfplots skips. Line
+// breaks become blanks, so the plot line stays one line that the next run
+// finds.
+void append_coordinate(std::string& out, const SqlQueryImpl& q, unsigned int col) {
+  if (q.isNULL(col)) {
+    out += "nan";
+    return;
+  }
+  const size_t at = out.size();
+  out += shorten_number(q.text(col));
+  for (size_t i = at; i < out.size(); ++i) {
+    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+  }
 }
 
 }  // namespace
 
 void ZqLatex::plot(size_t ln, size_t indent, const std::string& query) {
   const SqlQueryRef q = g_db->query(query);
-  std::string coords;
-  while (q->step()) {
-    coords += " (";
-    for (unsigned int col = 0; col < q->num_cols(); ++col) {
-      if (col > 0) coords += ',';
-      coords += coordinate(*q, col);
-    }
-    coords += ')';
-  }
-
+  // The line is built in place: with a large result it is long.
   boost::smatch m;
-  if (line_matches(lines, ln, plot_line(), m)) {
-    lines.replace(ln, ln + 1, indent, m.str(1) + coords + " " + m.str(2), "PLOT");
-  } else {
-    lines.replace(ln, ln, indent, "\\addplot coordinates {" + coords + " };", "PLOT");
+  const bool old_line = line_matches(lines, ln, plot_line(), m);
+  std::string line = old_line ? m.str(1) : "\\addplot coordinates {";
+  while (q->step()) {
+    line += " (";
+    for (unsigned int col = 0; col < q->num_cols(); ++col) {
+      if (col > 0) line += ',';
+      append_coordinate(line, *q, col);
+    }
+    line += ')';
   }
+  line += old_line ? " " + m.str(2) : " };";
+
+  std::vector<std::string> block;
+  block.push_back(std::move(line));
+  lines.replace(ln, old_line ? ln + 1 : ln, indent, std::move(block), "PLOT");
 }
 
 void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
@@ -70,8 +83,8 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
   while (q.step()) {
     const unsigned int r = q.current_row();
     if (q.isNULL(m.xcol) || q.isNULL(m.ycol)) {
-      std::cerr << "MULTIPLOT warning: '" << (q.isNULL(m.xcol) ? "x" : "y") << "' is NULL in row "
-                << r << "." << std::endl;
+      print_notice(std::string("MULTIPLOT warning: '") + (q.isNULL(m.xcol) ? "x" : "y") +
+                   "' is NULL in row " + std::to_string(r) + ".");
       continue;
     }
     std::vector<std::string> values;
@@ -88,7 +101,11 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
       }
       legends.push_back(legend);
     }
-    coords += " (" + coordinate(q, m.xcol) + "," + coordinate(q, m.ycol) + ")";
+    coords += " (";
+    append_coordinate(coords, q, m.xcol);
+    coords += ',';
+    append_coordinate(coords, q, m.ycol);
+    coords += ')';
   }
   if (!coords.empty()) plots.push_back(std::move(coords));
 

@@ -11,8 +11,8 @@
 // raised before the document changes.
 #include <algorithm>
 #include <boost/regex.hpp>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "latex/zq_latex.h"
@@ -21,14 +21,6 @@
 #include "util/strings.h"
 
 namespace {
-
-// The pattern `pattern`, compiled once for the life of the process.
-const boost::regex& compiled(const std::string& pattern) {
-  static std::map<std::string, boost::regex> cache;
-  auto it = cache.find(pattern);
-  if (it == cache.end()) it = cache.emplace(pattern, boost::regex(pattern)).first;
-  return it->second;
-}
 
 // "% END <keyword> <query>", cut to 80 bytes without splitting a UTF-8
 // character.
@@ -48,6 +40,31 @@ size_t first_comment(const TextLines& lines, size_t ln) {
 
 }  // namespace
 
+// How TABULAR and TABTABLE write their rows: the keyword, what goes between
+// cells and at the end of a row, the end marker line and what of an old row
+// is kept (group 1 of `tail`). The patterns are compiled once.
+struct ZqLatex::TableForm {
+  std::string keyword;
+  std::string separator;
+  std::string row_end;
+  boost::regex end_marker;
+  boost::regex tail;
+};
+
+const ZqLatex::TableForm& ZqLatex::tabular_form() {
+  static const TableForm form = {"TABULAR", " & ", " \\\\",
+                                 boost::regex("[[:blank:]]*% END TABULAR .*"),
+                                 boost::regex(".*?\\\\\\\\(.*)")};
+  return form;
+}
+
+const ZqLatex::TableForm& ZqLatex::tabtable_form() {
+  static const TableForm form = {"TABTABLE", "\t", "",
+                                 boost::regex("[[:blank:]]*% END TABTABLE .*"),
+                                 boost::regex(".*\\t.*()")};
+  return form;
+}
+
 void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
   const std::string table = g_db->query(query)->format_texttable();
   const std::string text = table + end_marker("TEXTTABLE", query) + "\n";
@@ -62,9 +79,7 @@ void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
   lines.replace(ln, old_block ? k + 1 : ln, indent, text, "TEXTTABLE");
 }
 
-void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query,
-                      const std::string& keyword, const std::string& separator,
-                      const std::string& row_end, const std::string& tail_pattern) {
+void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query, const TableForm& form) {
   Reformat reformat;
   std::string sql = query;
   const SqlQueryRef result = reformat.run(sql);
@@ -85,24 +100,21 @@ void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query,
   for (unsigned int r = 0; r < num_rows; ++r) {
     std::string row;
     for (unsigned int c = 0; c < num_cols; ++c) {
-      if (c > 0) row += separator;
+      if (c > 0) row += form.separator;
       row += std::string(widths[c] - cells[r][c].size(), ' ') + cells[r][c];
     }
-    block.push_back(row + row_end);
+    block.push_back(row + form.row_end);
   }
 
   const size_t k = first_comment(lines, ln);
-  const bool old_block =
-      k < lines.size() &&
-      boost::regex_match(lines[k], compiled("[[:blank:]]*% END " + keyword + " .*"));
+  const bool old_block = k < lines.size() && boost::regex_match(lines[k], form.end_marker);
   if (old_block) {
-    const boost::regex& tail = compiled(tail_pattern);
     boost::smatch m;
     for (size_t p = ln; p < k && p - ln < block.size(); ++p) {
-      if (!boost::regex_match(lines[p], m, tail)) break;
+      if (!boost::regex_match(lines[p], m, form.tail)) break;
       block[p - ln] += m.str(1);
     }
   }
-  block.push_back(end_marker(keyword, sql));
-  lines.replace(ln, old_block ? k + 1 : ln, indent, block, keyword);
+  block.push_back(end_marker(form.keyword, sql));
+  lines.replace(ln, old_block ? k + 1 : ln, indent, std::move(block), form.keyword);
 }

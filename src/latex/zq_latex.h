@@ -28,9 +28,11 @@ class ZqLatex final : private DirectiveProcessor {
   // `indent`, the column of its '%'; generated lines are indented by it.
   // SQL, CONNECT and IMPORT-DATA are the shared ones of DirectiveProcessor.
   void texttable(size_t ln, size_t indent, const std::string& query);
-  void tabular(size_t ln, size_t indent, const std::string& query, const std::string& keyword,
-               const std::string& separator, const std::string& row_end,
-               const std::string& tail_pattern);
+  // TABULAR and TABTABLE share one handler; `form` says how each writes.
+  struct TableForm;
+  static const TableForm& tabular_form();
+  static const TableForm& tabtable_form();
+  void tabular(size_t ln, size_t indent, const std::string& query, const TableForm& form);
   void plot(size_t ln, size_t indent, const std::string& query);
   void multiplot(size_t ln, size_t indent, const std::string& text);
   void defmacro(size_t ln, size_t indent, const std::string& query);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "sql/sqlite_number_text.h"
 #include "sqlite-functions/extension_functions.h"
 #include "util/strings.h"
 
@@ -212,6 +213,20 @@ bool SQLiteQuery::isNULL(unsigned int col) const {
 }
 
 std::string SQLiteQuery::text(unsigned int col) const {
+  // Numbers are written here as the engine would write them, which spares
+  // it making and keeping a text copy of each.
+  switch (sqlite3_column_type(stmt_, static_cast<int>(col))) {
+    case SQLITE_INTEGER:
+      return sqlite_integer_text(sqlite3_column_int64(stmt_, static_cast<int>(col)));
+    case SQLITE_FLOAT: {
+      std::string number;
+      if (sqlite_real_text(sqlite3_column_double(stmt_, static_cast<int>(col)), number))
+        return number;
+      break;
+    }
+    default:
+      break;
+  }
   // The text first, then its length: reading a value as text may convert it (a blob of a
   // UTF-16 database), and only the length taken afterwards is that of the text.
   const unsigned char* data = sqlite3_column_text(stmt_, static_cast<int>(col));

@@ -1,7 +1,9 @@
 #include "util/numbers.h"
 
+#include <charconv>
 #include <locale>
 #include <sstream>
+#include <system_error>
 
 #include "util/strings.h"
 
@@ -22,13 +24,54 @@ size_t skip_digits(const std::string& s, size_t& i) {
   return i - start;
 }
 
-}  // namespace
+// White space as the C locale's classification has it.
+bool is_c_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-bool read_stream_double(const std::string& text, double& value) {
+// The stream rule as the stream itself applies it; the reference that
+// read_stream_double follows, and its answer where a value is out of range.
+bool stream_extracts_double(const std::string& text, double& value) {
   ClassicStream in(text);
   double v = 0;
   in >> v;
   if (in.fail() || !in.eof()) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+bool read_stream_double(const std::string& text, double& value) {
+  // What the stream's extraction takes in: white space as the C locale knows
+  // it, then a sign, digits with a fraction (one digit at least) and an
+  // exponent with digits. Anything after that is left over and fails.
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && is_c_space(text[i])) ++i;
+  size_t start = i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = skip_digits(text, i);
+  if (i < n && text[i] == '.') {
+    ++i;
+    digits += skip_digits(text, i);
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (skip_digits(text, i) == 0) return false;
+  }
+  if (i != n) return false;
+
+  // The conversion rounds correctly, as the stream's does; a leading '+' is
+  // not its syntax. Out of range (or short of a normal number) the stream
+  // has the last word: it refuses an overflow but takes an underflow.
+  if (text[start] == '+') ++start;
+  const char* const end = text.data() + n;
+  double v = 0;
+  const std::from_chars_result result = std::from_chars(text.data() + start, end, v);
+  if (result.ec != std::errc() || result.ptr != end) return stream_extracts_double(text, value);
   value = v;
   return true;
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <locale>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +54,55 @@ TEST(Numbers, RulesSideBySide) {
       {"nan",       kNo,     false, kNo},
       {"0x10",      kNo,     false, kNo},
       {"abc",       kNo,     false, kNo},
+      // Signs: one, in front of the number.
+      {"+5",        5,       true,  5},
+      {" +5",       5,       true,  5},
+      {"+-5",       kNo,     false, kNo},
+      {"++5",       kNo,     false, kNo},
+      {"+ 5",       kNo,     false, kNo},
+      {"-0",        -0.0,    true,  -0.0},
+      // White space of the C locale in front; after the number it is left over.
+      {"\v5",       5,       true,  kNo},
+      {"\f5",       5,       true,  kNo},
+      {"\r5",       5,       true,  kNo},
+      {"5\t",       kNo,     false, kNo},
+      {std::string("5\0", 2), kNo, false, kNo},
+      // Mantissa and exponent forms.
+      {"1.e5",      1e5,     true,  1e5},
+      {"00012",     12,      true,  12},
+      {"e5",        kNo,     false, kNo},
+      {".e5",       kNo,     false, kNo},
+      {"1.5e",      kNo,     true,  kNo},
+      {"1e-",       kNo,     true,  kNo},
+      {"5e5.5",     kNo,     false, kNo},
+      {"1e0000000000000000000005", 1e5, true, 1e5},
+      {"0e999999",  0,       true,  0},
+      {"1_000",     kNo,     false, kNo},
+      {"0x1p3",     kNo,     false, kNo},
+      {"infinity",  kNo,     false, kNo},
+      {"NAN",       kNo,     false, kNo},
+      {"-inf",      kNo,     false, kNo},
+      // The edges of the range: the largest double, just beyond it, the
+      // smallest normal and denormal ones, underflow to (signed) zero.
+      {"1.7976931348623157e308",   1.7976931348623157e308, true, 1.7976931348623157e308},
+      {"1.797693134862315807e308", 1.7976931348623157e308, true, 1.7976931348623157e308},
+      {"1.7976931348623159e308",   kNo,    true,  kNo},
+      {"2.2250738585072014e-308",  2.2250738585072014e-308, true, 2.2250738585072014e-308},
+      {"1e-320",    9.9998886718268301e-321, true, 9.9998886718268301e-321},
+      {"4.9406564584124654e-324",  4.9406564584124654e-324, true, 4.9406564584124654e-324},
+      {"3e-324",    4.9406564584124654e-324, true, 4.9406564584124654e-324},
+      {"2e-324",    0,       true,  0},
+      {"-1e-400",   -0.0,    true,  -0.0},
+      {"1e-99999999999999999999", 0, true, 0},
+      // Long digit strings round correctly.
+      {"1" + std::string(308, '0'), 1e308, true, 1e308},
+      {"1" + std::string(309, '0'), kNo,   true, kNo},
+      {"0." + std::string(400, '0') + "1", 0, true, 0},
+      {"0.1000000000000000055511151231257827021181583404541015625", 0.1, true, 0.1},
+      {"9007199254740993", 9007199254740992.0, true, 9007199254740992.0},
+      {"9007199254740993.0000000000000000000000001", 9007199254740994.0, true,
+       9007199254740994.0},
+      {"12345678901234567890123456789", 1.2345678901234568e28, true, 1.2345678901234568e28},
   };
   // clang-format on
   constexpr double kUnset = -999;
@@ -64,6 +119,70 @@ TEST(Numbers, RulesSideBySide) {
     const bool decimal = parse_decimal_number(r.text, value);
     EXPECT_EQ(decimal, r.decimal.has_value()) << "decimal rule: '" << r.text << "'";
     EXPECT_EQ(value, r.decimal.value_or(kUnset)) << "decimal rule: '" << r.text << "'";
+  }
+}
+
+// The stream rule as an input stream applies it, for the comparison below.
+bool stream_reference(const std::string& text, double& value) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double v = 0;
+  in >> v;
+  if (in.fail() || !in.eof()) return false;
+  value = v;
+  return true;
+}
+
+// Random texts around the stream's number syntax: white space, signs,
+// digit runs short and long, points, exponents near and beyond the range,
+// left-over characters; and doubles of every magnitude written out.
+std::string random_number_text(std::mt19937_64& rng) {
+  const auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
+  const auto digits = [&](size_t n) {
+    std::string d;
+    for (size_t k = 0; k < n; ++k) d += static_cast<char>('0' + pick(10));
+    return d;
+  };
+  if (pick(4) == 0) {
+    uint64_t bits = rng();
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    char buf[64];
+    if (pick(2) == 0) {
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+    } else {
+      std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(pick(25)), d);
+    }
+    return buf;
+  }
+  static const char* const kSpace[] = {"", "", "", " ", "\t", "\n", "\v", "\f", "\r", "  "};
+  static const char* const kSign[] = {"", "", "", "-", "+", "+-", "--"};
+  static const char* const kTail[] = {"", "", "", "", "", " ", "x", ".", "e", "5", "\t", "-"};
+  std::string text = kSpace[pick(10)];
+  text += kSign[pick(7)];
+  const size_t run = pick(10) == 0 ? 300 + pick(120) : pick(22);
+  text += digits(run);
+  if (pick(2) == 0) text += '.';
+  if (pick(2) == 0) text += digits(pick(10) == 0 ? 300 + pick(120) : pick(20));
+  if (pick(2) == 0) {
+    text += pick(2) == 0 ? 'e' : 'E';
+    text += kSign[pick(5)];
+    text += pick(3) == 0 ? std::to_string(290 + pick(50)) : digits(pick(4));
+  }
+  text += kTail[pick(12)];
+  return text;
+}
+
+TEST(Numbers, StreamRuleAgreesWithTheStreamOnRandomTexts) {
+  std::mt19937_64 rng(20240611);
+  for (int k = 0; k < 100000; ++k) {
+    const std::string text = random_number_text(rng);
+    double expected = -999, value = -999;
+    const bool ok = stream_reference(text, expected);
+    ASSERT_EQ(read_stream_double(text, value), ok) << "'" << text << "'";
+    // Bit for bit, so that the sign of a zero counts too.
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+        << "'" << text << "': " << value << " instead of " << expected;
   }
 }
 
