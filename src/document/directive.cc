@@ -1,5 +1,6 @@
 #include "document/directive.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -21,17 +22,45 @@ bool is_word_char(char c) {
 }  // namespace
 
 bool read_directive(const std::string& text, const std::vector<std::string>& known,
-                    std::string& keyword, std::string& argument) {
+                    std::string& keyword, std::string& argument, bool* warned) {
   keyword = text.substr(0, text.find_first_not_of(kKeywordChars));
   bool is_known = false;
   for (const std::string& word : known) is_known = is_known || keyword == word;
   if (!is_known) {
-    if (keyword.size() > 3 && keyword[0] != '-') print_notice("? maybe unknown keyword " + keyword);
+    if (keyword.size() > 3 && keyword[0] != '-') {
+      print_notice("? maybe unknown keyword " + keyword);
+      if (warned != nullptr) *warned = true;
+    }
     return false;
   }
   if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) return false;
   argument = text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string();
   return true;
+}
+
+std::string closest_keyword(const std::string& word, const std::vector<std::string>& known) {
+  std::string best;
+  size_t best_distance = 3;
+  for (const std::string& candidate : known) {
+    // Edit distance by rows of the usual table.
+    std::vector<size_t> row(candidate.size() + 1);
+    for (size_t j = 0; j <= candidate.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= word.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= candidate.size(); ++j) {
+        const size_t above = row[j];
+        row[j] = std::min(
+            {above + 1, row[j - 1] + 1, diagonal + (word[i - 1] == candidate[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    if (row.back() < best_distance) {
+      best_distance = row.back();
+      best = candidate;
+    }
+  }
+  return best_distance >= 1 ? best : std::string();
 }
 
 std::string mask_directive(const std::string& text) {

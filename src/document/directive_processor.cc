@@ -4,15 +4,26 @@
 #include "sql/sql_database.h"
 #include "util/notice.h"
 
-DirectiveProcessor::DirectiveProcessor(TextLines& document, const DirectiveSyntax& syntax)
-    : lines(document), syntax_(syntax) {}
+DirectiveProcessor::DirectiveProcessor(const std::string& name, TextLines& document,
+                                       const DirectiveSyntax& syntax)
+    : lines(document), name_(name), syntax_(syntax), lines_read_(document.size()) {}
 
 bool DirectiveProcessor::next_directive(Directive& d) {
   while (scan_ln_ < lines.size()) {
+    // Every replacement so far lies before the scan position.
+    d.line = scan_ln_ + lines_read_ - lines.size() + 1;
     const bool comment = syntax_.comment == '%'
                              ? lines.collect_comment<'%'>(scan_ln_, d.text, d.indent)
                              : lines.collect_comment<'#'>(scan_ln_, d.text, d.indent);
-    if (!comment || !read_directive(d.text, syntax_.keywords, d.keyword, d.argument)) continue;
+    if (!comment) continue;
+    bool warned = false;
+    if (!read_directive(d.text, syntax_.keywords, d.keyword, d.argument, &warned)) {
+      const std::string suggestion = warned ? closest_keyword(d.keyword, syntax_.keywords) : "";
+      if (!suggestion.empty()) {
+        print_notice(name_ + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
+      }
+      continue;
+    }
     d.ln = scan_ln_;
     print_notice(std::to_string(d.ln) + syntax_.echo_mark + mask_directive(d.text));
     return true;

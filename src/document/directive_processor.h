@@ -26,17 +26,18 @@ struct DirectiveSyntax {
 };
 
 // Base of the processors. Does not own `lines` or `syntax`, which must
-// outlive it.
+// outlive it. `name` names the document in messages.
 class DirectiveProcessor {
  protected:
-  DirectiveProcessor(TextLines& document, const DirectiveSyntax& syntax);
+  DirectiveProcessor(const std::string& name, TextLines& document, const DirectiveSyntax& syntax);
   ~DirectiveProcessor() = default;
 
   DirectiveProcessor(const DirectiveProcessor&) = delete;
   DirectiveProcessor& operator=(const DirectiveProcessor&) = delete;
 
   // Finds the next directive from where the scan stands and echoes it; false
-  // once the scan has passed the last line.
+  // once the scan has passed the last line. After the warning about an
+  // unknown keyword close to a known one it adds "NAME:N: did you mean K?".
   bool next_directive(Directive& directive);
 
   // SQL: runs the statement and reports "SQL command successful.". Raises
@@ -49,10 +50,16 @@ class DirectiveProcessor {
   // included, into TEMPORARY tables; returns its status (0 = success).
   int importdata(size_t ln, size_t indent, const std::string& text);
 
+  const std::string& name() const { return name_; }
+
   TextLines& lines;
 
  private:
+  const std::string name_;
   const DirectiveSyntax& syntax_;
+  // The lines of the document as it was read: a line's number there is its
+  // number now less the lines that replacements before it have added.
+  const size_t lines_read_;
   size_t scan_ln_ = 0;  // the next line the scan looks at
 };
 

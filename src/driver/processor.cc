@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "document/directive_failed.h"
 #include "document/document_skipped.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "latex/zq_latex.h"
@@ -39,11 +40,16 @@ enum OptionId {
 };
 
 const std::vector<OptionSpec> kOptions = {
-    {kHelp, "-?", OptionSpec::kNone},         {kHelp, "-h", OptionSpec::kNone},
-    {kLongHelp, "--help", OptionSpec::kNone}, {kVersion, "--version", OptionSpec::kNone},
-    {kVerbose, "-v", OptionSpec::kNone},      {kFileType, "-f", OptionSpec::kValue},
-    {kOutput, "-o", OptionSpec::kValue},      {kCheck, "-C", OptionSpec::kNone},
-    {kDatabase, "-D", OptionSpec::kValue},    {kDiff, "--diff", OptionSpec::kNone},
+    {kHelp, "-?", OptionSpec::kNone},
+    {kHelp, "-h", OptionSpec::kNone},
+    {kLongHelp, "--help", OptionSpec::kNone},
+    {kVersion, "--version", OptionSpec::kNone},
+    {kVerbose, "-v", OptionSpec::kNone},
+    {kFileType, "-f", OptionSpec::kValue},
+    {kOutput, "-o", OptionSpec::kValue},
+    {kCheck, "-C", OptionSpec::kNone},
+    {kDatabase, "-D", OptionSpec::kValue},
+    {kDiff, "--diff", OptionSpec::kNone},
     {kWouldChange, "--check", OptionSpec::kNone},
 };
 
@@ -102,6 +108,22 @@ int compare_output(const std::string& generated, const std::string& name) {
   throw std::runtime_error("Mismatch to expected output file " + name);
 }
 
+// Runs `work`, the processing and writing of the document `name`. Its
+// failure is reported as "--- Failed processing NAME at line N." (without
+// the line outside a directive) before its message leaves.
+template <typename Work>
+void for_document(const std::string& name, Work&& work) {
+  try {
+    work();
+  } catch (const DirectiveFailed& e) {
+    std::cerr << failed_processing_notice(name, e.line()) << std::endl;
+    throw;
+  } catch (const std::runtime_error&) {
+    std::cerr << failed_processing_notice(name, 0) << std::endl;
+    throw;
+  }
+}
+
 // --diff and --check: processes the documents as usual, writes nothing, and
 // compares what would be written with each document and data file. Returns
 // the exit status: 1 when something would change and `check` is set, or
@@ -109,34 +131,36 @@ int compare_output(const std::string& generated, const std::string& name) {
 int preview_documents(const std::vector<std::string>& files, bool diff, bool check) {
   bool changed = false;
   bool skipped = false;
-  for (const std::string& name : files) {
-    std::ifstream in;
-    const int error = open_for_reading(name, in);
-    if (error != 0) throw std::runtime_error(read_error_message(name, error));
-    bool this_skipped = false;
-    FileBatch batch;
-    const TextLines lines = process_document(name, in, &this_skipped, &batch);
-    in.close();
-    skipped = skipped || this_skipped;
-    if (this_skipped) continue;
+  for (const std::string& name : files)
+    for_document(name, [&] {
+      std::ifstream in;
+      const int error = open_for_reading(name, in);
+      if (error != 0) throw std::runtime_error(read_error_message(name, error));
+      bool this_skipped = false;
+      FileBatch batch;
+      const TextLines lines = process_document(name, in, &this_skipped, &batch);
+      in.close();
+      skipped = skipped || this_skipped;
+      if (this_skipped) return;
 
-    // The document first, then its data file.
-    std::vector<FileBatch::Entry> files_written = batch.release();
-    files_written.insert(files_written.begin(), {name, joined_lines(lines)});
-    for (const FileBatch::Entry& file : files_written) {
-      std::string current;
-      const int read = read_file(file.path, current);
-      if (read != 0 && read != ENOENT) throw std::runtime_error(read_error_message(file.path, read));
-      if (current == file.content) continue;
-      changed = true;
-      if (diff) {
-        std::cout << unified_diff(file.path, current, file.content) << std::flush;
-        check_written(std::cout, "stdout");
+      // The document first, then its data file.
+      std::vector<FileBatch::Entry> files_written = batch.release();
+      files_written.insert(files_written.begin(), {name, joined_lines(lines)});
+      for (const FileBatch::Entry& file : files_written) {
+        std::string current;
+        const int read = read_file(file.path, current);
+        if (read != 0 && read != ENOENT)
+          throw std::runtime_error(read_error_message(file.path, read));
+        if (current == file.content) continue;
+        changed = true;
+        if (diff) {
+          std::cout << unified_diff(file.path, current, file.content) << std::flush;
+          check_written(std::cout, "stdout");
+        }
+        if (check) std::cerr << "would change: " << file.path << std::endl;
       }
-      if (check) std::cerr << "would change: " << file.path << std::endl;
-    }
-    report_finished(name);
-  }
+      report_finished(name);
+    });
   if (skipped) return check ? 2 : 1;
   return check && changed ? 1 : 0;
 }
@@ -185,11 +209,11 @@ int processor_main(int argc, char** argv) {
   bool check = false;
   // With --check every error ends the run with status 2, also one on the
   // command line before the option.
-  const int failed = std::find_if(argv + 1, argv + argc, [](const char* arg) {
-                       return std::strcmp(arg, "--check") == 0;
-                     }) != argv + argc
-                         ? 2
-                         : 1;
+  const int failed =
+      std::find_if(argv + 1, argv + argc,
+                   [](const char* arg) { return std::strcmp(arg, "--check") == 0; }) != argv + argc
+          ? 2
+          : 1;
 
   OptionParser args(argc, argv, kOptions);
   while (args.next()) {
@@ -251,7 +275,8 @@ int processor_main(int argc, char** argv) {
     }
   }
 
-  if (!g_db_connect(database)) throw std::runtime_error("Fatal: could not connect to a SQL database");
+  if (!g_db_connect(database))
+    throw std::runtime_error("Fatal: could not connect to a SQL database");
 
   // The stream every document goes to, or none: documents are then written
   // back into their own files. Output for the check, and for an -o file
@@ -270,8 +295,8 @@ int processor_main(int argc, char** argv) {
     out = &std::cout;
   } else if (!output_name.empty()) {
     // Made when missing, but not emptied: it keeps its text until replaced.
-    file_stream = std::make_unique<std::ofstream>(output_name, std::ios::out | std::ios::app |
-                                                                   std::ios::binary);
+    file_stream = std::make_unique<std::ofstream>(output_name,
+                                                  std::ios::out | std::ios::app | std::ios::binary);
     if (!file_stream->good())
       throw std::runtime_error(std::string("Error opening output stream: ") + std::strerror(errno));
     if (is_regular_file(output_name)) {
@@ -288,39 +313,41 @@ int processor_main(int argc, char** argv) {
   const std::vector<std::string>& files = args.files();
   if (files.empty()) {
     std::cerr << "Reading text from stdin ..." << std::endl;
-    FileBatch datafile;
-    const TextLines lines = process_document("stdin", std::cin, &skipped, &datafile);
-    datafile.commit();
-    if (out == nullptr) {
-      out = &std::cout;
-      out_name = "stdout";
-    }
-    lines.write_stream(*out);
-    check_written(*out, out_name);
-    if (!skipped) report_finished("stdin");
-  } else {
-    for (const std::string& name : files) {
-      std::ifstream in;
-      const int error = open_for_reading(name, in);
-      if (error != 0)
-        throw std::runtime_error(read_error_message(name, error));
-      bool this_skipped = false;
-      // The document's data file, if any, and the document when it goes
-      // back into its own file: written together or not at all.
-      FileBatch batch;
-      const TextLines lines = process_document(name, in, &this_skipped, &batch);
-      in.close();
-      skipped = skipped || this_skipped;
-      if (out != nullptr) {
-        batch.commit();
-        lines.write_stream(*out);
-        check_written(*out, out_name);
-      } else if (!this_skipped) {
-        batch.add(name, joined_lines(lines));
-        batch.commit();
+    for_document("stdin", [&] {
+      FileBatch datafile;
+      const TextLines lines = process_document("stdin", std::cin, &skipped, &datafile);
+      datafile.commit();
+      if (out == nullptr) {
+        out = &std::cout;
+        out_name = "stdout";
       }
-      if (!this_skipped) report_finished(name);
-    }
+      lines.write_stream(*out);
+      check_written(*out, out_name);
+      if (!skipped) report_finished("stdin");
+    });
+  } else {
+    for (const std::string& name : files)
+      for_document(name, [&] {
+        std::ifstream in;
+        const int error = open_for_reading(name, in);
+        if (error != 0) throw std::runtime_error(read_error_message(name, error));
+        bool this_skipped = false;
+        // The document's data file, if any, and the document when it goes
+        // back into its own file: written together or not at all.
+        FileBatch batch;
+        const TextLines lines = process_document(name, in, &this_skipped, &batch);
+        in.close();
+        skipped = skipped || this_skipped;
+        if (out != nullptr) {
+          batch.commit();
+          lines.write_stream(*out);
+          check_written(*out, out_name);
+        } else if (!this_skipped) {
+          batch.add(name, joined_lines(lines));
+          batch.commit();
+        }
+        if (!this_skipped) report_finished(name);
+      });
   }
 
   if (gopt_check_output) {

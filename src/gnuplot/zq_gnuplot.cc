@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "document/directive_failed.h"
 #include "util/global_options.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string datafile_name_for(const std::string& filename) {
 }
 
 ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* batch)
-    : DirectiveProcessor(script, kGnuplotSyntax), datafile(datafile_name_for(filename)) {
+    : DirectiveProcessor(filename, script, kGnuplotSyntax), datafile(datafile_name_for(filename)) {
   // Nothing is written when output is compared; the data file is then not
   // made either.
   if (!gopt_check_output && !gopt_preview && !datafile.open()) {
@@ -45,6 +46,7 @@ ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* 
   if (process() != 0) {
     // The failing directive has reported why; the script is not written back
     // and the data file keeps its previous contents.
+    std::cerr << failed_processing_notice(filename, failed_line_) << std::endl;
     datafile.discard();
     std::exit(1);
   }
@@ -58,21 +60,24 @@ ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* 
 
 int ZqGnuplot::process() {
   Directive d;
-  while (next_directive(d)) {
-    const std::string& keyword = d.keyword;
-    if (keyword == "SQL") {
-      sql(d.ln, d.indent, d.argument);
-    } else if (keyword == "IMPORT-DATA") {
-      if (importdata(d.ln, d.indent, d.text) != 0) return 1;
-    } else if (keyword == "CONNECT") {
-      if (!connect(d.ln, d.indent, d.argument)) return 1;
-    } else if (keyword == "PLOT") {
-      plot(d.ln, d.indent, d.argument);
-    } else if (keyword == "MULTIPLOT") {
-      multiplot(d.ln, d.indent, d.text);
-    } else if (keyword == "MACRO") {
-      macro(d.ln, d.indent, d.argument);
+  while (next_directive(d)) try {
+      const std::string& keyword = d.keyword;
+      failed_line_ = d.line;
+      if (keyword == "SQL") {
+        sql(d.ln, d.indent, d.argument);
+      } else if (keyword == "IMPORT-DATA") {
+        if (importdata(d.ln, d.indent, d.text) != 0) return 1;
+      } else if (keyword == "CONNECT") {
+        if (!connect(d.ln, d.indent, d.argument)) return 1;
+      } else if (keyword == "PLOT") {
+        plot(d.ln, d.indent, d.argument);
+      } else if (keyword == "MULTIPLOT") {
+        multiplot(d.ln, d.indent, d.text);
+      } else if (keyword == "MACRO") {
+        macro(d.ln, d.indent, d.argument);
+      }
+    } catch (const std::runtime_error& e) {
+      throw DirectiveFailed(e.what(), d.line);
     }
-  }
   return 0;
 }

@@ -13,8 +13,12 @@
 //   as they were, and the driver goes on with the next document;
 // - a CONNECT or IMPORT-DATA directive that fails: the process exits with
 //   status 1 (the called operations have reported why);
-// - every other error (a failing statement, a malformed MULTIPLOT, check-mode
-//   differences) leaves as std::runtime_error with the complete message.
+// - a CONNECT or IMPORT-DATA failure first prints "--- Failed processing
+//   NAME at line N.";
+// - every other error leaves as std::runtime_error with the complete message:
+//   DirectiveFailed, with the directive's line, when a directive's work fails
+//   (a failing statement, a malformed MULTIPLOT); check-mode differences of
+//   the data file as std::runtime_error itself.
 // The data file is written only when the whole script has been processed, in
 // one step that replaces the old file, so it never holds a partial run; given
 // a FileBatch, in the same step as the script, so that a script and its data
@@ -69,6 +73,8 @@ class ZqGnuplot final : private DirectiveProcessor {
                     const std::string& keyword);
 
   CompanionDatafile datafile;
+  // The line of the directive that process() handled last.
+  size_t failed_line_ = 0;
   // The index the next data block written to the data file will have.
   uint32_t datafile_index = 0;
 };

@@ -14,14 +14,14 @@
 #include "document/text_lines.h"
 #include "util/latex_text.h"
 
-// Processes one LaTeX document in place; `filename` is not used.
+// Processes one LaTeX document in place; `filename` names it in messages.
 void zq_latex(const std::string& filename, TextLines& lines);
 
 // One document's scan; the whole work runs in the constructor. Does not own
 // `document`.
 class ZqLatex final : private DirectiveProcessor {
  public:
-  explicit ZqLatex(TextLines& document);
+  ZqLatex(const std::string& filename, TextLines& document);
 
  private:
   // Every handler gets `ln`, the first line after the directive comment, and

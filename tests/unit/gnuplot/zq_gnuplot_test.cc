@@ -412,6 +412,7 @@ TEST_F(ZqGnuplotTest, ScanEchoesDirectivesAndPassesOverProse) {
        "#MACRO_SET below\n",
        "? maybe unknown keyword NOTE\n"
        "? maybe unknown keyword PLOTS\n"
+       "fig.gp:3: did you mean PLOT?\n"
        "? maybe unknown keyword MACRO_SET\n"},
       {"## and ### blocks are one directive each; the character after the keyword dropped",
        "# SQL CREATE TABLE t(a)\n"
