@@ -44,6 +44,17 @@ size_t read_fully(int fd, char* data, size_t size, bool errors_end, const std::s
   return got;
 }
 
+// Whether `a` and `b` hold the same bytes; inline, as keys are short.
+bool same_bytes(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
+
 // Makes room for `size` bytes in batch.text, keeping the first `keep`.
 void reserve_text(RowBatch& batch, size_t size, size_t keep) {
   if (size <= batch.capacity) return;
@@ -377,24 +388,49 @@ void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
 }
 
 void RowSource::add_line(RowBatch& batch, std::string_view line) {
-  if (!options_.all_lines && result_prefix(line) == 0) return;
+  const size_t prefix = result_prefix(line);
+  if (!options_.all_lines && prefix == 0) return;
   RowBatch::Row row;
   row.line = line;
-  const size_t first = options_.pass == Pass::kFirst ? batch.types.size() : batch.values.size();
-  row.first = static_cast<uint32_t>(first);
-  keys_.clear();
-  for_each_field(line, [&](std::string_view field) {
-    const auto [key, value] = split_keyvalue_view(field);
-    keys_.push_back(key);
-    if (options_.pass == Pass::kFirst) {
+  const bool first_pass = options_.pass == Pass::kFirst;
+  row.first = static_cast<uint32_t>(first_pass ? batch.types.size() : batch.values.size());
+  // The fields as for_each_field() and split_keyvalue_view() cut them, in
+  // one walk over the line.
+  const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
+  const char* p = line.data() + prefix;
+  const char* const end = line.data() + line.size();
+  size_t k = 0;
+  bool same_keys = true;
+  for (;;) {
+    while (p != end && *p == separator) ++p;
+    if (p == end) break;
+    const char* const field = p;
+    const char* equals = nullptr;
+    for (; p != end && *p != separator; ++p) {
+      if (*p == '=' && equals == nullptr) equals = p;
+    }
+    std::string_view key(field, static_cast<size_t>((equals != nullptr ? equals : p) - field));
+    const std::string_view value =
+        equals != nullptr ? std::string_view(equals + 1, static_cast<size_t>(p - equals - 1)) : "1";
+    if (same_keys && (k >= last_keys_.size() || !same_bytes(last_keys_[k], key))) {
+      same_keys = false;
+      // This row's keys replace the last row's from here on.
+      last_keys_.resize(k);
+    }
+    if (!same_keys) last_keys_.emplace_back(key);
+    ++k;
+    if (first_pass) {
       batch.types.push_back(FieldSet::detect(value));
     } else {
       batch.values.push_back(options_.numbers ? SqlValue::read(value) : SqlValue::of_text(value));
     }
-  });
-  row.count = static_cast<uint32_t>(keys_.size());
-  row.same_keys = std::equal(keys_.begin(), keys_.end(), last_keys_.begin(), last_keys_.end());
-  if (!row.same_keys) last_keys_.assign(keys_.begin(), keys_.end());
+  }
+  if (same_keys && k != last_keys_.size()) {
+    same_keys = false;
+    last_keys_.resize(k);
+  }
+  row.count = static_cast<uint32_t>(k);
+  row.same_keys = same_keys;
   if (options_.drop_duplicates && row.count > 0) row.duplicate = !lines_.insert(line);
   batch.rows.push_back(row);
 }

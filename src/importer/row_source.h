@@ -168,9 +168,8 @@ class RowSource {
   size_t block_ = 0;
   // The start of a line that the last block cut off.
   std::string carry_;
-  // The keys of the last row, and those of the row at hand.
+  // The keys of the last row.
   std::vector<std::string> last_keys_;
-  std::vector<std::string_view> keys_;
   LineSet lines_;
 
   std::vector<std::unique_ptr<RowBatch>> batches_;
