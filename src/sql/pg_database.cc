@@ -175,11 +175,13 @@ void PgRowInserter::clear_shapes() {
 
 bool PgRowInserter::plain_table() {
   if (PQserverVersion(pg_.handle()) < 120000) return false;  // No pg_partition_tree().
+  // The table and its partitions, if any.
   const std::string sql =
+      "WITH rel AS (SELECT pg_catalog.to_regclass($1) AS oid), tree AS (SELECT oid AS relid FROM "
+      "rel UNION SELECT p.relid FROM rel, pg_catalog.pg_partition_tree(rel.oid) AS p) "
       "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE NOT tgisinternal AND tgrelid IN "
-      "(SELECT relid FROM pg_catalog.pg_partition_tree(pg_catalog.to_regclass($1)))) OR EXISTS "
-      "(SELECT 1 FROM pg_catalog.pg_rewrite WHERE ev_type = '3' AND ev_class IN (SELECT relid "
-      "FROM pg_catalog.pg_partition_tree(pg_catalog.to_regclass($1))))";
+      "(SELECT relid FROM tree)) OR EXISTS (SELECT 1 FROM pg_catalog.pg_rewrite WHERE ev_type = "
+      "'3' AND ev_class IN (SELECT relid FROM tree))";
   const SqlQueryRef q = pg_.query(sql, {table_});
   return q->step() && q->text(0) == "f";
 }
