@@ -19,8 +19,6 @@ class LineSet {
   // Adds `line`; returns false when the set holds it already.
   bool insert(std::string_view line);
 
-  size_t size() const { return count_; }
-
  private:
   struct Slot {
     uint64_t hash = 0;

@@ -22,20 +22,6 @@ std::pair<std::string, std::string> split_keyvalue(std::string_view field) {
   return {std::string(key), std::string(value)};
 }
 
-void FieldViews::split(std::string_view line) {
-  fields_.clear();
-  for_each_field(line,
-                 [this](std::string_view field) { fields_.push_back(split_keyvalue_view(field)); });
-}
-
-bool FieldViews::keys_are(const std::vector<std::string>& names) const {
-  if (names.size() != fields_.size()) return false;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (fields_[i].first != names[i]) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // Names searched one by one before a line's names go into a hash set.

@@ -73,23 +73,4 @@ std::vector<std::pair<std::string, std::string>> name_fields(std::string_view li
 // The unique names of the fields of `line`, in line order.
 std::vector<std::string> unique_names(std::string_view line);
 
-// The fields of one line as (key, value) views into it, without naming; a
-// bare key's value is "1". Reused from line to line to save allocations.
-class FieldViews {
- public:
-  // Splits `line` after its marker; the views live as long as `line`.
-  void split(std::string_view line);
-
-  size_t size() const { return fields_.size(); }
-  std::string_view key(size_t i) const { return fields_[i].first; }
-  std::string_view value(size_t i) const { return fields_[i].second; }
-
-  // Whether the keys are exactly `names`, in order. Names of one line are
-  // distinct, so the keys then need no renaming and name the fields.
-  bool keys_are(const std::vector<std::string>& names) const;
-
- private:
-  std::vector<std::pair<std::string_view, std::string_view>> fields_;
-};
-
 #endif  // ZARQUEL_IMPORTER_RESULT_LINE_H_
