@@ -33,7 +33,7 @@ bool LineSet::insert(std::string_view line) {
 
 const char* LineSet::store(std::string_view line) {
   // The empty line needs a place too: its slot must not look empty.
-  const size_t size = line.size() > 0 ? line.size() : 1;
+  const size_t size = line.empty() ? 1 : line.size();
   if (size > kBlockBytes / 4) {
     // A long line gets a block of its own, ahead of the current one.
     blocks_.emplace_back(new char[size]);
