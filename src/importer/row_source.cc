@@ -405,13 +405,14 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
     while (p != end && *p == separator) ++p;
     if (p == end) break;
     const char* const field = p;
-    const char* equals = nullptr;
-    for (; p != end && *p != separator; ++p) {
-      if (*p == '=' && equals == nullptr) equals = p;
+    while (p != end && *p != separator && *p != '=') ++p;
+    const std::string_view key(field, static_cast<size_t>(p - field));
+    std::string_view value = "1";
+    if (p != end && *p == '=') {
+      const char* const start = ++p;
+      while (p != end && *p != separator) ++p;
+      value = std::string_view(start, static_cast<size_t>(p - start));
     }
-    std::string_view key(field, static_cast<size_t>((equals != nullptr ? equals : p) - field));
-    const std::string_view value =
-        equals != nullptr ? std::string_view(equals + 1, static_cast<size_t>(p - equals - 1)) : "1";
     if (same_keys && (k >= last_keys_.size() || !same_bytes(last_keys_[k], key))) {
       same_keys = false;
       // This row's keys replace the last row's from here on.
