@@ -1,8 +1,5 @@
 #include "importer/import_data.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
