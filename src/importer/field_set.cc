@@ -72,6 +72,16 @@ size_t FieldSet::add_field(const std::string& name, std::string_view value) {
   return found.first->second;
 }
 
+size_t FieldSet::add_field_of_type(const std::string& name, fieldtype type) {
+  const auto found = index_.emplace(name, entries_.size());
+  if (found.second) {
+    entries_.emplace_back(name, type);
+  } else {
+    add_type(found.first->second, type);
+  }
+  return found.first->second;
+}
+
 void FieldSet::add_value(size_t position, std::string_view value) {
   fieldtype& type = entries_[position].second;
   if (type == T_VARCHAR) return;  // Nothing is wider.

@@ -44,10 +44,24 @@ class FieldSet {
   // Records a value of the field at `position` (as returned by add_field).
   void add_value(size_t position, std::string_view value);
 
+  // The same two for a value whose type detect() has given already.
+  size_t add_field_of_type(const std::string& name, fieldtype type);
+  void add_type(size_t position, fieldtype type) {
+    fieldtype& known = entries_[position].second;
+    if (type < known) known = type;
+  }
+
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
   // by the current connection `g_db`, which must be open. Fields appear in
   // the order of their first value; no entries give an empty column list.
   std::string make_create_table(const std::string& tablename, bool temporary) const;
+
+  // The position of the field `name` in entries(); npos when there is none.
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  size_t find(const std::string& name) const {
+    const auto it = index_.find(name);
+    return it == index_.end() ? npos : it->second;
+  }
 
   const std::vector<Entry>& entries() const { return entries_; }
   size_t size() const { return entries_.size(); }

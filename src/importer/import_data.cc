@@ -1,8 +1,5 @@
 #include "importer/import_data.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -10,6 +7,7 @@
 #include "importer/file_glob.h"
 #include "importer/result_line.h"
 #include "sql/sql_database.h"
+#include "sql/sql_value.h"
 #include "util/document_file.h"
 #include "util/global_options.h"
 #include "util/io_error.h"
@@ -154,10 +152,13 @@ int ImportData::main(int argc, char** argv) {
   g_db->begin_write_transaction();
   try {
     import_inputs(inputs);
-    g_db->flush();
+    flush_rows();
+    inserter.reset();
     g_db->execute("COMMIT");
   } catch (...) {
-    // Leave nothing of this import behind, whatever failed.
+    // Leave nothing of this import behind, whatever failed. A bulk transfer
+    // still running is given up with the inserter.
+    inserter.reset();
     try {
       g_db->flush();
     } catch (const std::runtime_error&) {
@@ -176,96 +177,153 @@ int ImportData::main(int argc, char** argv) {
   return 0;
 }
 
-void ImportData::import_inputs(const std::vector<std::string>& inputs) {
-  if (inputs.empty()) {
-    std::cerr << "Reading data from stdin ..." << std::endl;
-    process_stream(std::cin);
-  } else {
-    FileGlob glob;
-    for (const std::string& name : inputs) {
-      if (!glob.add(name)) throw std::runtime_error("Error while globbing files");
-    }
-    for (const std::string& file : glob.files()) {
-      count = 0;
-      std::ifstream in;
-      const int error = open_for_reading(file, in);
-      if (error != 0) {
-        const std::string message = read_error_message(file, error);
-        if (!empty_okay) throw std::runtime_error(message);
-        std::cerr << message << std::endl;
-        continue;
-      }
-      process_stream(in);
-      // The rows counted must have landed before they are reported.
-      if (firstline) g_db->flush();
-      std::cerr << (firstline ? "Imported " : "Cached ") << count << " rows of data from " << file
-                << std::endl;
-    }
-  }
-
-  if (!firstline) {
-    total_count = 0;
-    count = 0;
-    process_linedata();
-  }
-}
-
 namespace {
 
-// The unique names of the fields of `line`, in line order.
-std::vector<std::string> unique_names(const std::string& line) {
-  std::vector<std::string> names;
-  for (auto& field : name_fields(line)) names.push_back(std::move(field.first));
-  return names;
+// Whether every input is a file that can be read twice and never blocks.
+bool all_regular_files(const std::vector<ImportInput>& inputs) {
+  for (const ImportInput& input : inputs) {
+    if (input.from_stdin || !is_regular_file(input.name)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void ImportData::process_stream(std::istream& in) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!all_lines && result_prefix(line) == 0) continue;
-    if (verbose >= 2) std::cerr << "line: " << line << std::endl;
+void ImportData::import_inputs(const std::vector<std::string>& names) {
+  std::vector<ImportInput> inputs;
+  if (names.empty()) {
+    std::cerr << "Reading data from stdin ..." << std::endl;
+    inputs.emplace_back();
+    inputs.back().from_stdin = true;
+  } else {
+    FileGlob glob;
+    for (const std::string& name : names) {
+      if (!glob.add(name)) throw std::runtime_error("Error while globbing files");
+    }
+    for (const std::string& file : glob.files()) {
+      inputs.emplace_back();
+      inputs.back().name = file;
+    }
+  }
 
-    if (!firstline) {
-      fields.split(line);
-      if (fields.size() == 0) continue;  // Nothing to insert.
-      // Lines naming the same fields as the one before reach them by position.
-      if (fields.keys_are(stream_names)) {
-        for (size_t i = 0; i < fields.size(); ++i)
-          fieldset.add_value(stream_slots[i], fields.value(i));
-      } else {
-        stream_names = unique_names(line);
-        stream_slots.clear();
-        for (size_t i = 0; i < fields.size(); ++i)
-          stream_slots.push_back(fieldset.add_field(stream_names[i], fields.value(i)));
+  if (firstline) {
+    stream_inputs(inputs);
+    return;
+  }
+  type_inputs(inputs);
+  total_count = 0;
+  count = 0;
+  create_table();
+  insert_inputs(inputs);
+}
+
+void ImportData::unreadable(const ImportInput& input, int error) const {
+  const std::string message = read_error_message(input.name, error);
+  if (!empty_okay) throw std::runtime_error(message);
+  std::cerr << message << std::endl;
+}
+
+void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
+  RowSource::Options options;
+  options.pass = RowSource::Pass::kOnly;
+  options.all_lines = all_lines;
+  options.numbers = !tracing() && g_db->binds_numbers();
+  options.drop_duplicates = noduplicates;
+  options.thread = all_regular_files(inputs);
+  RowSource source(inputs, options);
+  for (;;) {
+    const RowBatch& batch = source.next();
+    for (const RowBatch::Row& row : batch.rows) {
+      if (verbose >= 2) std::cerr << "line: " << row.line << std::endl;
+      // The first line with fields decides the columns and their types.
+      if (fieldset.size() == 0) {
+        if (row.count == 0) continue;
+        for (const auto& field : name_fields(row.line)) fieldset.add_field(field.first, field.second);
+        create_table();
       }
-      linedata.push_back(std::move(line));
-      ++count;
-      ++total_count;
-      continue;
+      if (insert_row(batch, row)) {
+        ++count;
+        ++total_count;
+      }
     }
-
-    // The first line with fields decides the columns and their types.
-    if (fieldset.size() == 0) {
-      const auto named_fields = name_fields(line);
-      if (named_fields.empty()) continue;
-      for (const auto& field : named_fields) fieldset.add_field(field.first, field.second);
-      create_table();
+    if (batch.event == RowBatch::kEnd) return;
+    if (batch.event == RowBatch::kNone) continue;
+    const ImportInput& input = inputs[batch.input];
+    if (batch.event == RowBatch::kInputFailed) {
+      unreadable(input, batch.error);
+    } else if (!input.from_stdin) {
+      // The rows counted must have landed before they are reported.
+      flush_rows();
+      std::cerr << "Imported " << count << " rows of data from " << input.name << std::endl;
     }
-    if (insert_line(line)) {
-      ++count;
-      ++total_count;
-    }
+    count = 0;
   }
 }
 
-bool ImportData::insert_line(const std::string& line) {
-  fields.split(line);
-  if (fields.size() == 0) return false;  // Nothing to insert, not a duplicate either.
+void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
+  RowSource::Options options;
+  options.pass = RowSource::Pass::kFirst;
+  options.all_lines = all_lines;
+  options.thread = all_regular_files(inputs);
+  RowSource source(inputs, options);
+  bool names_known = false;
+  for (;;) {
+    const RowBatch& batch = source.next();
+    for (const RowBatch::Row& row : batch.rows) {
+      if (verbose >= 2) std::cerr << "line: " << row.line << std::endl;
+      if (row.count == 0) continue;  // Nothing to insert.
+      const FieldSet::fieldtype* types = &batch.types[row.first];
+      // Lines naming the same fields as the one before reach them by position.
+      if (row.same_keys && names_known) {
+        for (size_t i = 0; i < row.count; ++i) fieldset.add_type(stream_slots[i], types[i]);
+      } else {
+        stream_names = unique_names(row.line);
+        stream_slots.clear();
+        for (size_t i = 0; i < row.count; ++i)
+          stream_slots.push_back(fieldset.add_field_of_type(stream_names[i], types[i]));
+        names_known = true;
+      }
+      ++count;
+      ++total_count;
+    }
+    if (batch.event == RowBatch::kEnd) return;
+    if (batch.event == RowBatch::kNone) continue;
+    const ImportInput& input = inputs[batch.input];
+    if (batch.event == RowBatch::kInputFailed) {
+      unreadable(input, batch.error);
+    } else if (!input.from_stdin) {
+      std::cerr << "Cached " << count << " rows of data from " << input.name << std::endl;
+    }
+    count = 0;
+  }
+}
 
-  if (noduplicates && !lineset.insert(line).second) {
-    if (verbose >= 1) std::cerr << "Dropping duplicate " << line << std::endl;
+void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
+  RowSource::Options options;
+  options.pass = RowSource::Pass::kSecond;
+  options.all_lines = all_lines;
+  options.numbers = !tracing() && g_db->binds_numbers();
+  options.drop_duplicates = noduplicates;
+  options.thread = true;
+  RowSource source(inputs, options);
+  for (;;) {
+    const RowBatch& batch = source.next();
+    for (const RowBatch::Row& row : batch.rows) {
+      if (insert_row(batch, row)) {
+        ++count;
+        ++total_count;
+      }
+    }
+    if (batch.event == RowBatch::kEnd) return;
+  }
+}
+
+bool ImportData::insert_row(const RowBatch& batch, const RowBatch::Row& row) {
+  if (row.count == 0) return false;  // Nothing to insert, not a duplicate either.
+  if (row.duplicate) {
+    // The next row's keys were compared with this row's.
+    last_shape = nullptr;
+    if (verbose >= 1) std::cerr << "Dropping duplicate " << row.line << std::endl;
     return false;
   }
 
@@ -273,52 +331,89 @@ bool ImportData::insert_line(const std::string& line) {
     insert_target = !temporary_table && table_exists(true) ? qualified_tablename(false)
                                                            : g_db->quote_field(tablename);
   }
-  // Consecutive lines mostly name the same fields: build the statement only
+  // Consecutive lines mostly name the same fields: look the shape up only
   // when the names change.
-  if (!fields.keys_are(insert_names)) {
-    insert_names = unique_names(line);
-    std::string placeholders;
-    insert_sql = "INSERT INTO " + insert_target + " (";
-    for (size_t i = 0; i < insert_names.size(); ++i) {
-      if (i > 0) {
-        insert_sql += ',';
-        placeholders += ',';
-      }
-      insert_sql += g_db->quote_field(insert_names[i]);
-      placeholders += g_db->placeholder(static_cast<unsigned int>(i));
-    }
-    insert_sql += ") VALUES (" + placeholders + ")";
-  }
-  const std::string& sql = insert_sql;
-  values.resize(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i) values[i].assign(fields.value(i));
+  if (!row.same_keys || last_shape == nullptr) last_shape = &shape_of(row.line);
+  const Shape& shape = *last_shape;
+  const SqlValue* const row_values = &batch.values[row.first];
 
-  if (verbose >= 2) std::cerr << sql << std::endl;
-  // Rows may be held back and sent in bulk, unless each one leaves a trace:
-  // then a failing row's error follows its own trace, as without bulk.
-  if (verbose >= 2 || (verbose >= 1 && noduplicates)) {
-    g_db->query(sql, values);
+  if (verbose >= 2) std::cerr << shape.sql << std::endl;
+  if (tracing()) {
+    g_db->query(shape.sql, texts(row_values, row.count));
+  } else if (shape.bulk && !by_statement) {
+    inserter->insert(shape.id, row_values);
   } else {
-    g_db->execute_deferred(sql, values);
+    by_statement = true;
+    g_db->execute_deferred(shape.sql, texts(row_values, row.count));
   }
   return true;
 }
 
-void ImportData::process_linedata() {
-  create_table();
-  for (const std::string& line : linedata) {
-    if (insert_line(line)) {
-      ++count;
-      ++total_count;
+namespace {
+
+// Shapes kept at most; lines with ever new field names (-a on plain text)
+// would otherwise make them grow with the input.
+constexpr size_t kMaxShapes = 256;
+
+}  // namespace
+
+const ImportData::Shape& ImportData::shape_of(std::string_view line) {
+  std::vector<std::string> names = unique_names(line);
+  const auto found = shapes.find(names);
+  if (found != shapes.end()) return found->second;
+  if (shapes.size() >= kMaxShapes) {
+    if (inserter) {
+      inserter->flush();
+      inserter->clear_shapes();
     }
+    shapes.clear();
   }
+
+  Shape shape;
+  std::string placeholders;
+  shape.sql = "INSERT INTO " + insert_target + " (";
+  bool known = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      shape.sql += ',';
+      placeholders += ',';
+    }
+    shape.sql += g_db->quote_field(names[i]);
+    placeholders += g_db->placeholder(static_cast<unsigned int>(i));
+    shape.columns.push_back(fieldset.find(names[i]));
+    if (shape.columns.back() == FieldSet::npos) known = false;
+  }
+  shape.sql += ") VALUES (" + placeholders + ")";
+  // A table of this import's own has no defaults: a field that a line lacks
+  // may be NULL. In another table, only lines with every field go in bulk.
+  shape.bulk = known && !tracing() && (created_table || names.size() == fieldset.size());
+  if (shape.bulk) {
+    if (!inserter) {
+      std::vector<std::string> columns;
+      for (const auto& entry : fieldset.entries()) columns.push_back(entry.first);
+      inserter = g_db->row_inserter(insert_target, columns);
+    }
+    shape.id = inserter->add_shape(shape.sql, shape.columns);
+  }
+  return shapes.emplace(std::move(names), std::move(shape)).first->second;
 }
 
-bool ImportData::create_table() const {
+const std::vector<std::string>& ImportData::texts(const SqlValue* row_values, size_t n) {
+  values.resize(n);
+  for (size_t i = 0; i < n; ++i) values[i].assign(row_values[i].text);
+  return values;
+}
+
+void ImportData::flush_rows() {
+  if (inserter) inserter->flush();
+  g_db->flush();
+}
+
+void ImportData::create_table() {
   if (table_exists(temporary_table)) {
     if (append_data) {
       std::cerr << "Table \"" << tablename << "\" exists. Appending data." << std::endl;
-      return true;
+      return;
     }
     std::cerr << "Table \"" << tablename << "\" exists. Replacing data." << std::endl;
     g_db->execute("DROP TABLE " + qualified_tablename(temporary_table));
@@ -327,7 +422,7 @@ bool ImportData::create_table() const {
   const std::string sql = fieldset.make_create_table(tablename, temporary_table);
   if (verbose >= 1) std::cerr << sql << std::endl;
   g_db->execute(sql);
-  return true;
+  created_table = true;
 }
 
 bool ImportData::table_exists(bool temporary) const {

@@ -6,6 +6,13 @@
 // default, the processor's open connection `g_db`). Construct a fresh object
 // for every call of main().
 //
+// Without -1 the inputs are read twice (see RowSource): the first reading
+// types the columns, the second inserts the rows, so memory does not grow
+// with the input (but for the lines that -d remembers). The rows go in
+// through a row inserter of the connection where the table allows it, else
+// one INSERT statement each; the reading runs ahead on a thread of its own
+// while the rows go in.
+//
 // Failure: usage errors print their text and make main() return 1 before
 // anything is connected. Every other failure (connection, globbing, an
 // unreadable file, a statement the database rejects) raises
@@ -15,15 +22,18 @@
 #ifndef ZARQUEL_IMPORTER_IMPORT_DATA_H_
 #define ZARQUEL_IMPORTER_IMPORT_DATA_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <iosfwd>
-#include <set>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "importer/field_set.h"
-#include "importer/result_line.h"
+#include "importer/row_source.h"
+#include "sql/sql_database.h"
 
 class ImportData {
  public:
@@ -36,34 +46,55 @@ class ImportData {
   // clang-tidy, taking it for the program's entry point, would flag.
   int main(int argc, char** argv);  // NOLINT(bugprone-exception-escape)
 
-  // Writes the usage text to standard error; returns 1.
+  // Writes the usage text to `out`.
   static void print_usage(const std::string& progname, std::ostream& out);
 
-  // Reads `in` to its end and handles every result line (every line with
-  // -a): caches it, or with -1 inserts it at once.
-  void process_stream(std::istream& in);
+ private:
+  // A list of field names as it leads to an INSERT: the statement for a line
+  // with those fields, the field set's position of each name (npos when it
+  // has none), and whether the row inserter takes such rows (`id` is then
+  // the inserter's number for them).
+  struct Shape {
+    std::string sql;
+    std::vector<size_t> columns;
+    bool bulk = false;
+    size_t id = 0;
+  };
 
-  // Inserts one result line as one row with a parameterised INSERT. Returns
-  // true when a row was inserted, false for a duplicate dropped by -d or a
-  // line without fields.
-  bool insert_line(const std::string& line);
+  // Reads the expanded inputs (or standard input) and fills the table.
+  void import_inputs(const std::vector<std::string>& names);
+  // With -1: creates the table from the first line with fields and inserts
+  // every row on the way.
+  void stream_inputs(std::vector<ImportInput>& inputs);
+  // The first of two readings: types the columns from every line.
+  void type_inputs(std::vector<ImportInput>& inputs);
+  // The second reading: inserts the rows.
+  void insert_inputs(std::vector<ImportInput>& inputs);
+  // Reports an input that cannot be opened (raises without -E).
+  void unreadable(const ImportInput& input, int error) const;
 
-  // Creates the table and inserts the cached lines (mode without -1).
-  void process_linedata();
+  // Inserts one row: returns true when a row was inserted, false for a
+  // duplicate dropped by -d or a line without fields.
+  bool insert_row(const RowBatch& batch, const RowBatch::Row& row);
+  // The shape of the fields of `line`, made on first use.
+  const Shape& shape_of(std::string_view line);
+  // The texts of `n` values, in `values`.
+  const std::vector<std::string>& texts(const SqlValue* row_values, size_t n);
+  // Waits until every row inserted has landed.
+  void flush_rows();
+  // Whether every row leaves a trace before it is inserted (and then goes in
+  // at once, so that a failing row's error follows its own trace).
+  bool tracing() const { return verbose >= 2 || (verbose >= 1 && noduplicates); }
 
   // Replaces an existing table of the kind this import creates (TEMPORARY or
   // permanent), or keeps it with -A; otherwise creates the table from the
-  // fields seen. Returns true; failures raise.
-  bool create_table() const;
-
- private:
+  // fields seen.
+  void create_table();
   // Whether a table named `tablename` exists among the TEMPORARY tables
   // (`temporary`) or among the permanent ones of the current schema.
   bool table_exists(bool temporary) const;
   // `tablename` quoted and qualified with the schema of that kind.
   std::string qualified_tablename(bool temporary) const;
-  // Reads the expanded inputs (or standard input) and fills the table.
-  void import_inputs(const std::vector<std::string>& inputs);
 
   int verbose;
   bool firstline = false;
@@ -75,24 +106,28 @@ class ImportData {
   bool append_data = false;
   std::string tablename;
   FieldSet fieldset;
-  std::vector<std::string> linedata;
-  std::set<std::string> lineset;
   uint64_t count = 0;
   uint64_t total_count = 0;
+  // Whether this import created the table (rather than appending to one).
+  bool created_table = false;
   // The INSERT target, fixed at the first insert: the plain quoted name, or
   // the qualified one when a TEMPORARY table of the same name would
   // otherwise receive the rows of a permanent import.
   std::string insert_target;
-  // The INSERT statement of the last inserted line and the field names it
-  // lists.
-  std::string insert_sql;
-  std::vector<std::string> insert_names;
-  // The field names of the last cached line and their positions in
+  // The rows' way into the table, made at the first row that can take it.
+  std::unique_ptr<SqlRowInserter> inserter;
+  // Set once a row went in through its own statement: the rows after it do
+  // too, so that they stay in order without switching back and forth.
+  bool by_statement = false;
+  std::map<std::vector<std::string>, Shape> shapes;
+  // The shape of the last row inserted; null when the next row's must be
+  // looked up.
+  const Shape* last_shape = nullptr;
+  // The field names of the last line typed and their positions in
   // `fieldset`.
   std::vector<std::string> stream_names;
   std::vector<size_t> stream_slots;
-  // Working storage of the line at hand, kept to save allocations.
-  FieldViews fields;
+  // Working storage for the values of the row at hand.
   std::vector<std::string> values;
 };
 

@@ -17,45 +17,9 @@ size_t result_prefix(std::string_view line) {
   return 0;
 }
 
-namespace {
-
-// Calls `f(field)` for every field of `line` after its marker.
-template <typename F>
-void for_each_field(std::string_view line, F f) {
-  const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
-  size_t pos = result_prefix(line);
-  while ((pos = line.find_first_not_of(separator, pos)) != std::string_view::npos) {
-    size_t end = line.find(separator, pos);
-    if (end == std::string_view::npos) end = line.size();
-    f(line.substr(pos, end - pos));
-    pos = end;
-  }
-}
-
-std::pair<std::string_view, std::string_view> split_view(std::string_view field) {
-  const size_t eq = field.find('=');
-  if (eq == std::string_view::npos) return {field, "1"};
-  return {field.substr(0, eq), field.substr(eq + 1)};
-}
-
-}  // namespace
-
 std::pair<std::string, std::string> split_keyvalue(std::string_view field) {
-  const auto [key, value] = split_view(field);
+  const auto [key, value] = split_keyvalue_view(field);
   return {std::string(key), std::string(value)};
-}
-
-void FieldViews::split(std::string_view line) {
-  fields_.clear();
-  for_each_field(line, [this](std::string_view field) { fields_.push_back(split_view(field)); });
-}
-
-bool FieldViews::keys_are(const std::vector<std::string>& names) const {
-  if (names.size() != fields_.size()) return false;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (fields_[i].first != names[i]) return false;
-  }
-  return true;
 }
 
 namespace {
@@ -90,7 +54,7 @@ std::string UniqueKeys::unique_key(const std::string& key) {
   }
 }
 
-std::vector<std::pair<std::string, std::string>> name_fields(const std::string& line) {
+std::vector<std::pair<std::string, std::string>> name_fields(std::string_view line) {
   std::vector<std::pair<std::string, std::string>> fields;
   UniqueKeys used;
   for_each_field(line, [&](std::string_view field) {
@@ -98,4 +62,13 @@ std::vector<std::pair<std::string, std::string>> name_fields(const std::string& 
     fields.emplace_back(used.unique_key(key), std::move(value));
   });
   return fields;
+}
+
+std::vector<std::string> unique_names(std::string_view line) {
+  std::vector<std::string> names;
+  UniqueKeys used;
+  for_each_field(line, [&](std::string_view field) {
+    names.push_back(used.unique_key(std::string(split_keyvalue_view(field).first)));
+  });
+  return names;
 }

@@ -25,6 +25,27 @@ size_t result_prefix(std::string_view line);
 // field is the key and the value is "1".
 std::pair<std::string, std::string> split_keyvalue(std::string_view field);
 
+// The same as views: the key and the value lie in `field`, or the value is
+// the static text "1".
+inline std::pair<std::string_view, std::string_view> split_keyvalue_view(std::string_view field) {
+  const size_t eq = field.find('=');
+  if (eq == std::string_view::npos) return {field, "1"};
+  return {field.substr(0, eq), field.substr(eq + 1)};
+}
+
+// Calls `f(field)` for every field of `line` after its marker, in order.
+template <typename F>
+void for_each_field(std::string_view line, F f) {
+  const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
+  size_t pos = result_prefix(line);
+  while ((pos = line.find_first_not_of(separator, pos)) != std::string_view::npos) {
+    size_t end = line.find(separator, pos);
+    if (end == std::string_view::npos) end = line.size();
+    f(line.substr(pos, end - pos));
+    pos = end;
+  }
+}
+
 // The names given to the fields of one line so far.
 class UniqueKeys {
  public:
@@ -47,25 +68,9 @@ class UniqueKeys {
 
 // The fields of `line` as (unique name, value) pairs in line order, after the
 // marker when there is one. Empty for a line without fields.
-std::vector<std::pair<std::string, std::string>> name_fields(const std::string& line);
+std::vector<std::pair<std::string, std::string>> name_fields(std::string_view line);
 
-// The fields of one line as (key, value) views into it, without naming; a
-// bare key's value is "1". Reused from line to line to save allocations.
-class FieldViews {
- public:
-  // Splits `line` after its marker; the views live as long as `line`.
-  void split(std::string_view line);
-
-  size_t size() const { return fields_.size(); }
-  std::string_view key(size_t i) const { return fields_[i].first; }
-  std::string_view value(size_t i) const { return fields_[i].second; }
-
-  // Whether the keys are exactly `names`, in order. Names of one line are
-  // distinct, so the keys then need no renaming and name the fields.
-  bool keys_are(const std::vector<std::string>& names) const;
-
- private:
-  std::vector<std::pair<std::string_view, std::string_view>> fields_;
-};
+// The unique names of the fields of `line`, in line order.
+std::vector<std::string> unique_names(std::string_view line);
 
 #endif  // ZARQUEL_IMPORTER_RESULT_LINE_H_

@@ -2,11 +2,320 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sql/conninfo_mask.h"
 #include "util/strings.h"
+
+namespace {
+
+// Bytes of COPY data collected before they are handed to libpq.
+constexpr size_t kSendBytes = size_t{1} << 16;
+// Bytes of COPY data after which a chunk ends.
+constexpr size_t kChunkBytes = size_t{8} << 20;
+
+constexpr char kSavepoint[] = "zq_copy";
+
+// Appends `text` in COPY's text format: up to its first NUL byte, as the
+// statement path, which passes parameters as C strings, sends it; with
+// backslash, tab, line feed and carriage return escaped.
+void append_copy_text(std::string& out, std::string_view text) {
+  const size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char escaped = 0;
+    switch (text[i]) {
+      case '\\':
+        escaped = '\\';
+        break;
+      case '\t':
+        escaped = 't';
+        break;
+      case '\n':
+        escaped = 'n';
+        break;
+      case '\r':
+        escaped = 'r';
+        break;
+      default:
+        continue;
+    }
+    out.append(text.data() + start, i - start);
+    out += '\\';
+    out += escaped;
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+}
+
+// The columns of one row of COPY text, `row` without its line feed,
+// unescaped; a null column ("\N") gives an empty text.
+void split_copy_row(std::string_view row, std::vector<std::string>& columns) {
+  columns.clear();
+  std::string column;
+  for (size_t i = 0;; ++i) {
+    if (i == row.size() || row[i] == '\t') {
+      columns.push_back(column);
+      column.clear();
+      if (i == row.size()) return;
+      continue;
+    }
+    if (row[i] != '\\' || i + 1 == row.size()) {
+      column += row[i];
+      continue;
+    }
+    switch (row[++i]) {
+      case 't':
+        column += '\t';
+        break;
+      case 'n':
+        column += '\n';
+        break;
+      case 'r':
+        column += '\r';
+        break;
+      case 'N':
+        break;
+      default:
+        column += row[i];
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+// The rows of an import through COPY, in chunks of kChunkBytes.
+class PgRowInserter final : public SqlRowInserter {
+ public:
+  PgRowInserter(PgSqlDatabase& db, const std::string& table, std::vector<std::string> columns);
+  // A COPY still running is given up, and with it the transaction.
+  ~PgRowInserter() override;
+
+  PgRowInserter(const PgRowInserter&) = delete;
+  PgRowInserter& operator=(const PgRowInserter&) = delete;
+
+  void clear_shapes() override;
+  void insert(size_t shape, const SqlValue* values) override;
+  void flush() override { pg_.flush(); }
+
+  // Ends the running COPY; a failed chunk is sent again row by row (see
+  // the notes of PgSqlDatabase).
+  void end_copy();
+
+ private:
+  // Opens the savepoint and starts the COPY of a new chunk; on failure
+  // leaves `bulk_` false.
+  void begin_copy();
+  // Whether the table has no triggers and no insert rules of its own (nor
+  // its partitions).
+  bool plain_table();
+  // Hands the collected COPY data to libpq.
+  void send();
+  // Sends the rows of the failed chunk through their statements.
+  void resend_chunk();
+
+  PgSqlDatabase& pg_;
+  const std::string table_;
+  std::string copy_sql_;
+  // False once the rows go through their statements.
+  bool bulk_ = true;
+  bool checked_ = false;
+  bool copying_ = false;
+  bool savepoint_ = false;
+  bool send_failed_ = false;
+  // The COPY text of the chunk's rows, and how much of it went to libpq.
+  std::string chunk_;
+  size_t sent_ = 0;
+  // The shape of every row of the chunk.
+  std::vector<uint32_t> row_shapes_;
+  // The value of each column in the row at hand; null for none.
+  std::vector<const SqlValue*> by_column_;
+};
+
+PgRowInserter::PgRowInserter(PgSqlDatabase& db, const std::string& table,
+                             std::vector<std::string> columns)
+    : SqlRowInserter(db, std::move(columns)), pg_(db), table_(table) {
+  copy_sql_ = "COPY " + table_ + " (";
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) copy_sql_ += ", ";
+    copy_sql_ += db.quote_field(columns_[i]);
+  }
+  copy_sql_ += ") FROM STDIN";
+  by_column_.assign(columns_.size(), nullptr);
+}
+
+PgRowInserter::~PgRowInserter() {
+  if (!copying_) return;
+  copying_ = false;
+  pg_.copying_ = nullptr;
+  pg_conn* const conn = pg_.handle();
+  if (PQputCopyEnd(conn, "import abandoned") == 1) {
+    while (PGresult* res = PQgetResult(conn)) {
+      const bool copy_state = PQresultStatus(res) == PGRES_COPY_IN;
+      PQclear(res);
+      if (copy_state) break;
+    }
+  }
+}
+
+void PgRowInserter::clear_shapes() {
+  if (copying_) end_copy();
+  SqlRowInserter::clear_shapes();
+}
+
+bool PgRowInserter::plain_table() {
+  if (PQserverVersion(pg_.handle()) < 120000) return false;  // No pg_partition_tree().
+  // The table and its partitions, if any.
+  const std::string sql =
+      "WITH rel AS (SELECT pg_catalog.to_regclass($1) AS oid), tree AS (SELECT oid AS relid FROM "
+      "rel UNION SELECT p.relid FROM rel, pg_catalog.pg_partition_tree(rel.oid) AS p) "
+      "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE NOT tgisinternal AND tgrelid IN "
+      "(SELECT relid FROM tree)) OR EXISTS (SELECT 1 FROM pg_catalog.pg_rewrite WHERE ev_type = "
+      "'3' AND ev_class IN (SELECT relid FROM tree))";
+  const SqlQueryRef q = pg_.query(sql, {table_});
+  return q->step() && q->text(0) == "f";
+}
+
+void PgRowInserter::begin_copy() {
+  // Rows sent through statements before go first.
+  pg_.flush();
+  pg_conn* const conn = pg_.handle();
+  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) {
+    bulk_ = false;
+    return;
+  }
+  const std::string savepoint = std::string("SAVEPOINT ") + kSavepoint;
+  pg_.execute(savepoint_ ? std::string("RELEASE SAVEPOINT ") + kSavepoint + "; " + savepoint
+                         : savepoint);
+  savepoint_ = true;
+  const std::string rollback = std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint;
+  if (!checked_) {
+    checked_ = true;
+    try {
+      bulk_ = plain_table();
+    } catch (const std::runtime_error&) {
+      bulk_ = false;
+      pg_.execute(rollback);
+      return;
+    }
+    if (!bulk_) return;
+  }
+  PGresult* const res = PQexec(conn, copy_sql_.c_str());
+  const ExecStatusType status = PQresultStatus(res);
+  PQclear(res);
+  if (status != PGRES_COPY_IN) {
+    bulk_ = false;
+    pg_.execute(rollback);
+    return;
+  }
+  copying_ = true;
+  pg_.copying_ = this;
+  send_failed_ = false;
+}
+
+void PgRowInserter::insert(size_t shape, const SqlValue* values) {
+  if (bulk_ && !copying_) begin_copy();
+  if (!bulk_) {
+    insert_by_statement(shapes_[shape], values);
+    return;
+  }
+  const std::vector<size_t>& columns = shapes_[shape].columns;
+  for (size_t k = 0; k < columns.size(); ++k) by_column_[columns[k]] = &values[k];
+  for (size_t c = 0; c < by_column_.size(); ++c) {
+    if (c > 0) chunk_ += '\t';
+    if (by_column_[c] == nullptr) {
+      chunk_ += "\\N";
+    } else {
+      append_copy_text(chunk_, by_column_[c]->text);
+      by_column_[c] = nullptr;
+    }
+  }
+  chunk_ += '\n';
+  row_shapes_.push_back(static_cast<uint32_t>(shape));
+  if (chunk_.size() - sent_ >= kSendBytes) send();
+  if (chunk_.size() >= kChunkBytes) end_copy();
+}
+
+void PgRowInserter::send() {
+  pg_conn* const conn = pg_.handle();
+  while (!send_failed_ && sent_ < chunk_.size()) {
+    const size_t n = std::min(chunk_.size() - sent_, size_t{1} << 30);
+    if (PQputCopyData(conn, chunk_.data() + sent_, static_cast<int>(n)) != 1) {
+      send_failed_ = true;
+      break;
+    }
+    sent_ += n;
+  }
+}
+
+void PgRowInserter::end_copy() {
+  if (!copying_) return;
+  copying_ = false;
+  pg_.copying_ = nullptr;
+  pg_conn* const conn = pg_.handle();
+  send();
+  bool ok = !send_failed_ && PQputCopyEnd(conn, nullptr) == 1;
+  if (ok) {
+    ExecStatusType status = PGRES_FATAL_ERROR;
+    bool first = true;
+    while (PGresult* res = PQgetResult(conn)) {
+      const ExecStatusType s = PQresultStatus(res);
+      PQclear(res);
+      if (first) status = s;
+      first = false;
+      if (s == PGRES_COPY_IN) break;
+    }
+    ok = status == PGRES_COMMAND_OK;
+  }
+  if (!ok) resend_chunk();
+  chunk_.clear();
+  sent_ = 0;
+  row_shapes_.clear();
+}
+
+void PgRowInserter::resend_chunk() {
+  try {
+    pg_.execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+  } catch (const std::runtime_error&) {
+    // The connection broke: the rows fail as their statements would.
+    throw std::runtime_error(PgSqlDatabase::failure_text(
+        row_shapes_.empty() ? std::string() : shapes_[row_shapes_.front()].sql,
+        PQresStatus(PGRES_FATAL_ERROR), pg_.errmsg()));
+  }
+  std::vector<std::string> columns;
+  std::vector<SqlValue> values;
+  size_t begin = 0;
+  for (const uint32_t shape : row_shapes_) {
+    const size_t end = chunk_.find('\n', begin);
+    split_copy_row(std::string_view(chunk_).substr(begin, end - begin), columns);
+    begin = end + 1;
+    const Shape& s = shapes_[shape];
+    values.clear();
+    for (const size_t column : s.columns) values.push_back(SqlValue::of_text(columns[column]));
+    insert_by_statement(s, values.data());
+  }
+  // Raises the error of the failing row.
+  pg_.flush();
+}
+
+std::unique_ptr<SqlRowInserter> PgSqlDatabase::row_inserter(
+    const std::string& table, const std::vector<std::string>& columns) {
+  return std::make_unique<PgRowInserter>(*this, table, columns);
+}
+
+void PgSqlDatabase::end_copy() {
+  if (copying_ != nullptr) copying_->end_copy();
+}
 
 PgSqlDatabase::~PgSqlDatabase() {
   if (conn_ != nullptr) PQfinish(conn_);
@@ -46,6 +355,7 @@ SqlQueryRef PgSqlDatabase::query(const std::string& sql, const std::vector<std::
 
 void PgSqlDatabase::execute_deferred(const std::string& sql,
                                      const std::vector<std::string>& params) {
+  end_copy();
   if (!pipeline_) {
     // Between two sync points the server runs the statements in one implicit
     // transaction: outside a transaction block that would change which rows a
@@ -87,6 +397,7 @@ void PgSqlDatabase::execute_deferred(const std::string& sql,
 }
 
 void PgSqlDatabase::flush() {
+  end_copy();
   if (!pipeline_) return;
   if (failure_.empty()) {
     for (size_t i = 0; i < statements_.size(); ++i) {

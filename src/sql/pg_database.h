@@ -13,11 +13,19 @@
 // them while a send is blocked). Every other call on the connection first
 // waits for the deferred statements (flush()). The statements are released
 // (DEALLOCATE) with the flush.
+//
+// Row inserters send their rows with COPY ... FROM STDIN in chunks, each in
+// a savepoint of its own. When a chunk fails, the server's error names the
+// COPY, not the row: the chunk is rolled back to its savepoint and its rows
+// are sent again through their shapes' statements on the bulk path above,
+// which raises the error of the failing row. Any other call on the
+// connection first ends the COPY running.
 #ifndef ZARQUEL_SQL_PG_DATABASE_H_
 #define ZARQUEL_SQL_PG_DATABASE_H_
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +34,7 @@
 
 struct pg_conn;
 struct pg_result;
+class PgRowInserter;
 
 class PgSqlDatabase final : public SqlDatabase {
  public:
@@ -56,10 +65,17 @@ class PgSqlDatabase final : public SqlDatabase {
   // runs at once and commits on its own, as with query(). Not for statements
   // that begin or end a transaction.
   void execute_deferred(const std::string& sql, const std::vector<std::string>& params) override;
-  // Waits for the results of every deferred statement and leaves pipeline
-  // mode, also when it raises; the connection is then ready for the next
-  // statement (a ROLLBACK, say).
+  // Ends the COPY of a row inserter, if one runs, then waits for the
+  // results of every deferred statement and leaves pipeline mode, also when
+  // it raises; the connection is then ready for the next statement (a
+  // ROLLBACK, say).
   void flush() override;
+  // COPY in chunks (see above), inside a transaction block and for a table
+  // without triggers and rules of its own (a COPY does not run rules, and
+  // runs statement triggers once); elsewhere, or where COPY fails to start,
+  // the rows go through their shapes' statements.
+  std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
+                                               const std::vector<std::string>& columns) override;
   // Looks in every schema, temporary tables included.
   bool exist_table(const std::string& table) override;
   // Ordinary and partitioned tables of the session's temporary schema
@@ -73,6 +89,11 @@ class PgSqlDatabase final : public SqlDatabase {
   pg_conn* handle() const { return conn_; }
 
  private:
+  friend class PgRowInserter;
+
+  // Ends the COPY that a row inserter has running, if any.
+  void end_copy();
+
   // A prepared statement of the current pipeline.
   struct Statement {
     std::string sql;
@@ -106,6 +127,8 @@ class PgSqlDatabase final : public SqlDatabase {
   size_t syncs_in_flight_ = 0;
   // The error of the first failed deferred statement; empty while none.
   std::string failure_;
+  // The row inserter whose COPY runs; null while none.
+  PgRowInserter* copying_ = nullptr;
 };
 
 class PgSqlQuery final : public SqlQueryImpl {

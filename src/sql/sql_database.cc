@@ -21,6 +21,28 @@ std::string SqlDatabase::quote_field(const std::string& name) const {
   return quoted + '"';
 }
 
+std::unique_ptr<SqlRowInserter> SqlDatabase::row_inserter(
+    const std::string& /*table*/, const std::vector<std::string>& columns) {
+  return std::make_unique<SqlRowInserter>(*this, columns);
+}
+
+size_t SqlRowInserter::add_shape(std::string sql, std::vector<size_t> columns) {
+  shapes_.push_back({std::move(sql), std::move(columns)});
+  return shapes_.size() - 1;
+}
+
+void SqlRowInserter::clear_shapes() { shapes_.clear(); }
+
+void SqlRowInserter::insert(size_t shape, const SqlValue* values) {
+  insert_by_statement(shapes_[shape], values);
+}
+
+void SqlRowInserter::insert_by_statement(const Shape& shape, const SqlValue* values) {
+  params_.resize(shape.columns.size());
+  for (size_t k = 0; k < params_.size(); ++k) params_[k].assign(values[k].text);
+  db_.execute_deferred(shape.sql, params_);
+}
+
 bool SqlDatabase::counts_any(const std::string& sql, const std::string& name) {
   const SqlQueryRef q = query(sql, {name});
   if (!q->step()) throw std::runtime_error("SQL query " + visible_nul(sql) + "\nReturned no row.");

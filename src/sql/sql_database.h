@@ -8,13 +8,17 @@
 #ifndef ZARQUEL_SQL_SQL_DATABASE_H_
 #define ZARQUEL_SQL_SQL_DATABASE_H_
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sql/sql_value.h"
+
 class SqlQueryImpl;
+class SqlRowInserter;
 
 // Shared handle to one result. The result (and the engine statement it holds)
 // is destroyed with its last handle, which must go before its connection.
@@ -73,6 +77,18 @@ class SqlDatabase {
   // Waits until every deferred statement has run; raises the first failure.
   virtual void flush() {}
 
+  // A row inserter for `table` (quoted, and qualified where needed, as for a
+  // statement) and the columns named `columns` (plain names), for the rows
+  // of the open transaction. By default every row goes through the
+  // statement of its shape with execute_deferred().
+  virtual std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
+                                                       const std::vector<std::string>& columns);
+
+  // Whether the row inserters of this connection make use of the numbers
+  // that SqlValue::read() finds; if not, the text of a value is all they
+  // need.
+  virtual bool binds_numbers() const { return false; }
+
   // Whether a table of exactly that name exists (which tables count depends
   // on the engine: SQLite does not see TEMPORARY tables).
   virtual bool exist_table(const std::string& table) = 0;
@@ -94,6 +110,62 @@ class SqlDatabase {
   // parameter `name` counts anything. Raises "SQL query <sql>\nReturned no
   // row." when it returns no row.
   bool counts_any(const std::string& sql, const std::string& name);
+};
+
+// Inserts rows into one table, as the statement of each row's shape would,
+// but through one statement or one bulk transfer for all rows wherever the
+// engine allows. Made by SqlDatabase::row_inserter() inside a transaction;
+// it must go before its connection, and before that transaction ends.
+//
+// A shape is the statement that inserts one row alone, with the row's values
+// bound as text to $1, $2, ... in the row's order, and for each of those
+// values the inserter column it fills. A column that a row's shape leaves
+// out is NULL in the new row, so the caller leaves out only columns without
+// a default (as in a table it has just created). A row that the table
+// rejects raises exactly the error that its shape's statement raises with
+// execute_deferred() (and no later than flush()); the rows after it do not
+// take effect.
+class SqlRowInserter {
+ public:
+  SqlRowInserter(SqlDatabase& db, std::vector<std::string> columns)
+      : db_(db), columns_(std::move(columns)) {}
+  virtual ~SqlRowInserter() = default;
+
+  SqlRowInserter(const SqlRowInserter&) = delete;
+  SqlRowInserter& operator=(const SqlRowInserter&) = delete;
+
+  // Registers the shape of `sql` whose k-th value fills the inserter column
+  // columns[k] (each column at most once); returns its number for insert().
+  size_t add_shape(std::string sql, std::vector<size_t> columns);
+  // The number of shapes registered.
+  size_t shapes() const { return shapes_.size(); }
+  // Forgets every shape, after a flush(); the numbers start at 0 again.
+  virtual void clear_shapes();
+
+  // Inserts one row of shape `shape`, values[k] being the value of its k-th
+  // column. The texts of the values need to last only for this call.
+  virtual void insert(size_t shape, const SqlValue* values);
+
+  // Waits until every row inserted has reached the table; raises the error
+  // of the first row that did not.
+  virtual void flush() {}
+
+ protected:
+  struct Shape {
+    std::string sql;
+    std::vector<size_t> columns;
+  };
+
+  // Inserts a row of `shape` through its statement with execute_deferred().
+  void insert_by_statement(const Shape& shape, const SqlValue* values);
+
+  SqlDatabase& db_;
+  const std::vector<std::string> columns_;
+  std::vector<Shape> shapes_;
+
+ private:
+  // The text values of the row at hand, kept to save allocations.
+  std::vector<std::string> params_;
 };
 
 // The result of one statement, read either sequentially (step() until false)

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sql/sqlite_number_text.h"
 #include "sqlite-functions/extension_functions.h"
@@ -26,6 +30,135 @@ int parameter_index(sqlite3_stmt* stmt, size_t k) {
 
 // Idle statements kept per connection at most.
 constexpr size_t kMaxIdleStatements = 16;
+
+// Whether a column of the declared type `decl` (null: none) has numeric
+// affinity (INTEGER, REAL or NUMERIC) by SQLite's rules: a type containing
+// "INT" is INTEGER; else one containing "CHAR", "CLOB" or "TEXT" is TEXT;
+// else one containing "BLOB", or none, is BLOB; anything else is REAL or
+// NUMERIC. "ANY" counts as not numeric: in a STRICT table it keeps text as
+// text (elsewhere it is NUMERIC, and the text reaches the same number).
+bool numeric_affinity(const char* decl) {
+  if (decl == nullptr) return false;
+  const std::string type = to_lower_ascii(decl);
+  const auto has = [&type](const char* part) { return type.find(part) != std::string::npos; };
+  if (has("int")) return true;
+  if (has("char") || has("clob") || has("text") || has("blob")) return false;
+  return !type.empty() && type != "any";
+}
+
+// The rows of an import through one prepared INSERT of every column.
+class SQLiteRowInserter final : public SqlRowInserter {
+ public:
+  SQLiteRowInserter(SQLiteDatabase& db, const std::string& table, std::vector<std::string> columns);
+  ~SQLiteRowInserter() override { sqlite3_finalize(stmt_); }
+
+  SQLiteRowInserter(const SQLiteRowInserter&) = delete;
+  SQLiteRowInserter& operator=(const SQLiteRowInserter&) = delete;
+
+  void clear_shapes() override;
+  void insert(size_t shape, const SqlValue* values) override;
+
+ private:
+  void bind(size_t column, const SqlValue& value);
+
+  SQLiteDatabase& lite_;
+  // Null when the rows go through their shapes' statements.
+  sqlite3_stmt* stmt_ = nullptr;
+  // Whether each column has numeric affinity.
+  std::vector<bool> numeric_;
+  // For each shape, the parameters of the columns it leaves out.
+  std::vector<std::vector<int>> left_out_;
+};
+
+SQLiteRowInserter::SQLiteRowInserter(SQLiteDatabase& db, const std::string& table,
+                                     std::vector<std::string> columns)
+    : SqlRowInserter(db, std::move(columns)), lite_(db) {
+  std::string names;
+  std::string parameters;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) {
+      names += ',';
+      parameters += ',';
+    }
+    names += db.quote_field(columns_[i]);
+    parameters += '?';
+  }
+  // The declared types of the columns, as a query of them reports them.
+  const std::string probe_sql = "SELECT " + names + " FROM " + table;
+  sqlite3_stmt* probe = nullptr;
+  const bool typed = sqlite3_prepare_v2(db.handle(), probe_sql.c_str(),
+                                        static_cast<int>(probe_sql.size()), &probe,
+                                        nullptr) == SQLITE_OK &&
+                     probe != nullptr &&
+                     static_cast<size_t>(sqlite3_column_count(probe)) == columns_.size();
+  if (typed) {
+    for (size_t i = 0; i < columns_.size(); ++i)
+      numeric_.push_back(numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))));
+  }
+  sqlite3_finalize(probe);
+  if (!typed) return;
+  const std::string sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + parameters + ")";
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+void SQLiteRowInserter::clear_shapes() {
+  SqlRowInserter::clear_shapes();
+  left_out_.clear();
+}
+
+void SQLiteRowInserter::bind(size_t column, const SqlValue& value) {
+  const int index = static_cast<int>(column) + 1;
+  if (numeric_[column]) {
+    if (value.kind == SqlValue::kInteger) {
+      sqlite3_bind_int64(stmt_, index, value.integer);
+      return;
+    }
+    if (value.kind == SqlValue::kReal) {
+      sqlite3_bind_double(stmt_, index, value.real);
+      return;
+    }
+  }
+  // A null pointer would bind NULL.
+  const char* text = value.text.data() != nullptr ? value.text.data() : "";
+  sqlite3_bind_text(stmt_, index, text, static_cast<int>(value.text.size()), SQLITE_STATIC);
+}
+
+void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
+  const Shape& s = shapes_[shape];
+  if (stmt_ == nullptr) {
+    insert_by_statement(s, values);
+    return;
+  }
+  while (left_out_.size() < shapes_.size()) {
+    std::vector<bool> filled(columns_.size());
+    for (const size_t column : shapes_[left_out_.size()].columns) filled[column] = true;
+    std::vector<int> left_out;
+    for (size_t i = 0; i < filled.size(); ++i) {
+      if (!filled[i]) left_out.push_back(static_cast<int>(i) + 1);
+    }
+    left_out_.push_back(std::move(left_out));
+  }
+  for (size_t k = 0; k < s.columns.size(); ++k) bind(s.columns[k], values[k]);
+  for (const int index : left_out_[shape]) sqlite3_bind_null(stmt_, index);
+  if (sqlite3_step(stmt_) == SQLITE_DONE) {
+    sqlite3_reset(stmt_);
+    return;
+  }
+  const std::string reason = lite_.errmsg();
+  sqlite3_reset(stmt_);
+  // The row's own statement raises its error as it would have without this
+  // statement; but where the failure ended the transaction, it would run
+  // outside of it.
+  if (sqlite3_get_autocommit(lite_.handle()) == 0) {
+    insert_by_statement(s, values);
+    return;
+  }
+  throw std::runtime_error("SQL query " + visible_nul(s.sql) + "\nFailed : " + reason);
+}
 
 }  // namespace
 
@@ -95,6 +228,11 @@ SqlQueryRef SQLiteDatabase::query(const std::string& sql) {
 
 SqlQueryRef SQLiteDatabase::query(const std::string& sql, const std::vector<std::string>& params) {
   return std::make_shared<SQLiteQuery>(*this, sql, params);
+}
+
+std::unique_ptr<SqlRowInserter> SQLiteDatabase::row_inserter(
+    const std::string& table, const std::vector<std::string>& columns) {
+  return std::make_unique<SQLiteRowInserter>(*this, table, columns);
 }
 
 bool SQLiteDatabase::exist_table(const std::string& table) {

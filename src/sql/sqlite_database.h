@@ -5,6 +5,7 @@
 #ifndef ZARQUEL_SQL_SQLITE_DATABASE_H_
 #define ZARQUEL_SQL_SQLITE_DATABASE_H_
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,13 @@ class SQLiteDatabase final : public SqlDatabase {
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
   // Looks only at the main database's catalogue: TEMPORARY tables are not seen.
   bool exist_table(const std::string& table) override;
+  // One INSERT statement for all rows, its values bound as numbers where the
+  // column's affinity would turn their text into that number anyway (see
+  // SqlValue), else as text; rows go through their shapes' statements when
+  // that statement cannot be compiled.
+  std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
+                                               const std::vector<std::string>& columns) override;
+  bool binds_numbers() const override { return true; }
   // The schemas "temp" and "main".
   bool exist_table(const std::string& table, bool temporary) override;
   std::string qualified_table(const std::string& table, bool temporary) override;

@@ -528,4 +528,120 @@ TEST_F(PgBulkTest, BrokenConnectionRaisesInsteadOfWaiting) {
   schema.clear();  // Dropped already, and not over the broken connection.
 }
 
+// Row inserters: COPY in chunks, the rows' own statements where COPY would
+// not do what they do.
+class PgRowInserterTest : public PgBulkTest {
+ protected:
+  // Rows enough for two COPY chunks of 8 MiB.
+  static constexpr int kManyRows = 200000;
+
+  // Inserts rows 0 .. kManyRows-1 of t (with i = `bad_value` in row `bad`)
+  // through a row inserter; returns the error, if any.
+  std::string insert_many(int bad = -1, const std::string& bad_value = "") {
+    std::string error = "(no error)";
+    try {
+      const auto inserter = db.row_inserter("t", {"seq", "i", "s"});
+      inserter->add_shape(insert, {0, 1, 2});
+      for (int row = 0; row < kManyRows; ++row) {
+        const std::string seq = std::to_string(row);
+        // Texts that need escaping, and one with a NUL byte, which ends a
+        // parameter text.
+        const std::string s = row % 5 == 0   ? "back\\slash\ttab " + seq
+                              : row % 5 == 1 ? std::string("nul\0after", 9)
+                                             : "row " + seq + " of the chunked copy, long enough to need a second chunk";
+        const std::vector<SqlValue> values = {SqlValue::of_text(seq),
+                                              SqlValue::of_text(row == bad ? bad_value : seq),
+                                              SqlValue::of_text(s)};
+        inserter->insert(0, values.data());
+      }
+      inserter->flush();
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    return error;
+  }
+};
+
+TEST_F(PgRowInserterTest, ChunksLandInOrderAndFailLikeTheirStatements) {
+  begin();
+  ASSERT_EQ(insert_many(), "(no error)");
+  db.execute("COMMIT");
+  EXPECT_EQ(one_row("SELECT COUNT(*), MIN(seq), MAX(seq), bool_and(i = seq) FROM t"),
+            (std::vector<std::string>{std::to_string(kManyRows), "0",
+                                      std::to_string(kManyRows - 1), "t"}));
+  EXPECT_EQ(one_row("SELECT bool_and(seq = n - 1) FROM (SELECT seq, row_number() OVER () AS n "
+                    "FROM t) AS numbered"),
+            std::vector<std::string>{"t"});
+  EXPECT_EQ(one_row("SELECT COUNT(*) FROM t WHERE s = CASE seq % 5 WHEN 0 THEN E'back\\\\slash\\ttab ' "
+                    "|| seq WHEN 1 THEN 'nul' ELSE 'row ' || seq || ' of the chunked copy, long enough to need a second chunk' END"),
+            std::vector<std::string>{std::to_string(kManyRows)});
+  db.execute("DROP TABLE t");
+
+  const std::string message =
+      "SQL query " + insert +
+      "\nFailed with PGRES_FATAL_ERROR : ERROR:  invalid input syntax for type integer: \"x\"\n"
+      "CONTEXT:  unnamed portal parameter $2 = '...'\n";
+  // In the first chunk, in a later one, and in the last row.
+  for (const int bad : {3, kManyRows * 3 / 4, kManyRows - 1}) {
+    begin();
+    EXPECT_EQ(insert_many(bad, "x"), message) << "row " << bad;
+    EXPECT_TRUE(db.execute("ROLLBACK")) << "row " << bad;
+    EXPECT_FALSE(db.exist_table("t")) << "row " << bad;
+  }
+  EXPECT_EQ(one_row("SELECT 6 * 7"), std::vector<std::string>{"42"});
+}
+
+TEST_F(PgRowInserterTest, TablesWithTriggersOrRulesGetTheStatements) {
+  struct Case {
+    std::string what;
+    std::string setup;
+  };
+  // Each counts in `log` what a row's own INSERT statement does once.
+  const std::vector<Case> cases = {
+      {"statement trigger",
+       "CREATE FUNCTION count_it() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO log "
+       "VALUES (1); RETURN NULL; END $$; CREATE TRIGGER counted AFTER INSERT ON t FOR EACH "
+       "STATEMENT EXECUTE FUNCTION count_it()"},
+      {"insert rule", "CREATE RULE counted AS ON INSERT TO t DO ALSO INSERT INTO log VALUES (1)"},
+  };
+  for (const Case& c : cases) {
+    begin();
+    db.execute("CREATE TABLE log (n int)");
+    db.execute(c.setup);
+    {
+      const auto inserter = db.row_inserter("t", {"seq", "i", "s"});
+      inserter->add_shape(insert, {0, 1, 2});
+      for (int row = 0; row < 5; ++row) {
+        const std::string seq = std::to_string(row);
+        const std::vector<SqlValue> values = {SqlValue::of_text(seq), SqlValue::of_text(seq),
+                                              SqlValue::of_text(seq)};
+        inserter->insert(0, values.data());
+      }
+      inserter->flush();
+    }
+    EXPECT_EQ(one_row("SELECT (SELECT COUNT(*) FROM t), (SELECT COUNT(*) FROM log)"),
+              (std::vector<std::string>{"5", "5"}))
+        << c.what;
+    db.execute("ROLLBACK");
+  }
+}
+
+TEST_F(PgRowInserterTest, AnInserterGivenUpLeavesNothingAndTheConnectionUsable) {
+  begin();
+  {
+    const auto inserter = db.row_inserter("t", {"seq", "i", "s"});
+    inserter->add_shape(insert, {0, 1, 2});
+    for (int row = 0; row < 1000; ++row) {
+      const std::string seq = std::to_string(row);
+      const std::vector<SqlValue> values = {SqlValue::of_text(seq), SqlValue::of_text(seq),
+                                            SqlValue::of_text(seq)};
+      inserter->insert(0, values.data());
+    }
+  }
+  // The transaction went with the COPY: COMMIT ends it, committing nothing.
+  db.execute("COMMIT");
+  EXPECT_FALSE(db.exist_table("t"));
+  EXPECT_EQ(one_row("SELECT 6 * 7"), std::vector<std::string>{"42"});
+}
+
 }  // namespace

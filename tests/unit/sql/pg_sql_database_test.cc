@@ -306,4 +306,109 @@ TEST_P(SqlDatabaseTest, QualifiedTableNamesTheTemporaryOrThePermanentTable) {
   EXPECT_FALSE(db().exist_table("mixed case", false));
 }
 
+// The texts of `values` as SqlValues, read for numbers.
+std::vector<SqlValue> read_values(const std::vector<std::string>& values) {
+  std::vector<SqlValue> read;
+  for (const std::string& v : values) read.push_back(SqlValue::read(v));
+  return read;
+}
+
+TEST_P(SqlDatabaseTest, RowInserterLandsRowsAsTheirStatementsWould) {
+  db().execute("CREATE TABLE r (seq integer, a text, b text, c text)");
+  struct Row {
+    size_t shape;
+    std::vector<std::string> values;
+  };
+  // Texts that COPY and quoting must carry unchanged.
+  const std::vector<std::string> texts = {
+      "", "\\", "\\N", "\\\\N", "a\tb", "a\nb", "a\rb", "\r", "it's",   "\"q\"",
+      "$1", "NULL", "\xc3\xa9", " 5 ", "\\.", "\\t", "x\x01y"};
+  std::vector<Row> input;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string seq = std::to_string(i);
+    input.push_back({i % 3, i % 3 == 0   ? std::vector<std::string>{seq, texts[i], "b", "c"}
+                            : i % 3 == 1 ? std::vector<std::string>{texts[i], seq}
+                                         : std::vector<std::string>{seq}});
+  }
+  db().execute("BEGIN");
+  const auto inserter = db().row_inserter("r", {"seq", "a", "b", "c"});
+  ASSERT_EQ(inserter->add_shape("INSERT INTO r (seq,a,b,c) VALUES ($1,$2,$3,$4)", {0, 1, 2, 3}), 0u);
+  ASSERT_EQ(inserter->add_shape("INSERT INTO r (c,seq) VALUES ($1,$2)", {3, 0}), 1u);
+  ASSERT_EQ(inserter->add_shape("INSERT INTO r (seq) VALUES ($1)", {0}), 2u);
+  for (const Row& row : input) inserter->insert(row.shape, read_values(row.values).data());
+  inserter->flush();
+  db().execute("COMMIT");
+
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string seq = std::to_string(i);
+    expected.push_back(i % 3 == 0   ? seq + "|" + texts[i] + "|b|c"
+                       : i % 3 == 1 ? seq + "|<NULL>|<NULL>|" + texts[i]
+                                    : seq + "|<NULL>|<NULL>|<NULL>");
+  }
+  EXPECT_EQ(rows("SELECT seq, a, b, c FROM r ORDER BY seq"), expected);
+}
+
+TEST_P(SqlDatabaseTest, RowInserterFailsAsTheRowsOwnStatement) {
+  db().execute("CREATE TABLE f (seq integer NOT NULL, v integer CHECK (v < 100))");
+  const std::string both = "INSERT INTO f (seq,v) VALUES ($1,$2)";
+  const std::string only_v = "INSERT INTO f (v) VALUES ($1)";
+  struct Case {
+    std::string what;
+    bool without_seq;  // The failing row leaves seq out.
+    std::string v;
+  };
+  const std::vector<Case> cases = {
+      {"a value the check rejects", false, "200"},
+      {"a text for a number", false, "x"},
+      {"a missing value", true, "5"},
+  };
+  // Three rows, the failing one, two more.
+  std::unique_ptr<SqlRowInserter> inserter;
+  const auto run = [&](const Case& c, const std::function<void(bool, int, const std::string&)>& row) {
+    std::string error = "(no error)";
+    db().execute("BEGIN");
+    try {
+      for (int i = 0; i < 6; ++i) {
+        if (i == 3) {
+          row(c.without_seq, i, c.v);
+        } else {
+          row(false, i, std::to_string(i));
+        }
+      }
+      db().flush();
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    inserter.reset();  // Before its transaction ends.
+    db().execute("ROLLBACK");
+    return error;
+  };
+  for (const Case& c : cases) {
+    const std::string by_statement = run(c, [&](bool without_seq, int i, const std::string& v) {
+      if (without_seq) {
+        db().execute_deferred(only_v, {v});
+      } else {
+        db().execute_deferred(both, {std::to_string(i), v});
+      }
+    });
+    const std::string by_inserter = run(c, [&](bool without_seq, int i, const std::string& v) {
+      if (!inserter) {
+        inserter = db().row_inserter("f", {"seq", "v"});
+        inserter->add_shape(both, {0, 1});
+        inserter->add_shape(only_v, {1});
+      }
+      if (without_seq) {
+        inserter->insert(1, read_values({v}).data());
+      } else {
+        inserter->insert(0, read_values({std::to_string(i), v}).data());
+      }
+      if (i == 5) inserter->flush();
+    });
+    EXPECT_EQ(by_inserter, by_statement) << c.what;
+    EXPECT_EQ(by_statement.rfind("SQL query INSERT INTO f ", 0), 0u) << by_statement;
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM f"), std::vector<std::string>{"0"}) << c.what;
+  }
+}
+
 }  // namespace

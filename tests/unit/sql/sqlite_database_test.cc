@@ -1,13 +1,20 @@
 #include "sql/sqlite_database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "sql/sql_database.h"
+#include "sql/sql_value.h"
 #include "unit/test_support.h"
 
 namespace {
@@ -172,6 +179,126 @@ TEST_F(SQLiteTest, StepFailure) {
     EXPECT_EQ(std::string(e.what()),
               "SQL query " + q->query() + "\nStep failed : integer overflow");
   }
+}
+
+// Every cell of `table` exactly: its storage class and its value (a REAL
+// with its bits), row by row.
+std::vector<std::vector<std::string>> stored_cells(SQLiteDatabase& db, const std::string& table) {
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = "SELECT * FROM " + table + " ORDER BY rowid";
+  EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+          row.push_back("integer " + std::to_string(sqlite3_column_int64(stmt, c)));
+          break;
+        case SQLITE_FLOAT: {
+          const double d = sqlite3_column_double(stmt, c);
+          uint64_t bits = 0;
+          std::memcpy(&bits, &d, sizeof bits);
+          char text[64];
+          std::snprintf(text, sizeof text, "real %.17g (%016llx)", d,
+                        static_cast<unsigned long long>(bits));
+          row.push_back(text);
+          break;
+        }
+        case SQLITE_TEXT:
+          row.push_back("text '" +
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                    static_cast<size_t>(sqlite3_column_bytes(stmt, c))) +
+                        "'");
+          break;
+        case SQLITE_NULL:
+          row.push_back("null");
+          break;
+        default:
+          row.push_back("blob");
+          break;
+      }
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// The row inserter binds numbers where the text would have become that very
+// number: every value lands as the text parameters of a plain INSERT store
+// it, in columns of every affinity, STRICT ones too.
+TEST_F(SQLiteTest, RowInserterStoresWhatTextParametersStore) {
+  std::vector<std::string> values = {
+      "", "0", "-0", "+0", "007", "-007", "+5", " 5", "5 ", "5\r", "\t5", "1e3", "1E3", "1e+3",
+      "1e-3", "1.0", "1.", ".5", "-.5", ".", "-", "+", "e5", "1e", "1e+", "0x10", "1.5e",
+      "2.5", "-2.5", "0.1", "0.3", "0.152878", "0.179743", "2.305423", "8.253552",
+      "17.196021", "413.026961", "0.9222322617", "0.53767575326", "6.93541075588",
+      "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+      "-9223372036854775809", "99999999999999999999", "9007199254740992", "9007199254740993",
+      "9007199254740993.0", "2251799813685248", "2251799813685248.0", "1e15", "1e16",
+      "1e308", "1e309", "-1e309", "1e-308", "4.9e-324", "1e-400", "123456789012345678.5",
+      "0.30000000000000004", "nan", "inf", "-inf", "Infinity", "1,5", "1_000", "0.0",
+      "-0.0", "00.00", "1e0", "1e-0", "1.5e300", "12345678901234567890e-10",
+      "0000000000000000000000000001", "1.00000000000000000000000000001",
+      "3.14159265358979323846", "abc", "x1", "1x", "\xc3\xa9", std::string("7\0", 2)};
+  // Decimals of every length, the point anywhere, some with exponents.
+  std::mt19937_64 random(20240601);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string d;
+    for (int k = 0; k < digits; ++k) d += static_cast<char>('0' + random() % 10);
+    const size_t point = random() % (d.size() + 1);
+    std::string v = (random() % 4 == 0 ? "-" : "") + d.substr(0, point) + "." + d.substr(point);
+    if (random() % 5 == 0) v += "e" + std::to_string(static_cast<int>(random() % 41) - 20);
+    values.push_back(v);
+  }
+
+  const std::vector<std::string> types = {
+      "BIGINT",  "DOUBLE PRECISION", "VARCHAR",  "NUMERIC",        "INTEGER", "REAL", "TEXT",
+      "BLOB",    "",                 "ANY",      "DECIMAL(10, 2)", "FLOATING POINT",  "BOOLEAN",
+      "CHARINT", "DATETIME"};
+  std::string columns;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < types.size(); ++i) {
+    names.push_back("c" + std::to_string(i));
+    columns += (i > 0 ? ", " : "") + names.back() + " " + types[i];
+  }
+  for (const char* table : {"by_text", "by_inserter"}) {
+    db.execute(std::string("CREATE TABLE ") + table + " (" + columns + ")");
+  }
+  // Only values that every STRICT column takes.
+  db.execute("CREATE TABLE strict_by_text (t TEXT, a ANY) STRICT");
+  db.execute("CREATE TABLE strict_by_inserter (t TEXT, a ANY) STRICT");
+
+  std::string insert = "INSERT INTO by_text VALUES (";
+  for (size_t i = 0; i < types.size(); ++i) insert += (i > 0 ? ", $" : "$") + std::to_string(i + 1);
+  insert += ")";
+  std::vector<size_t> positions;
+  for (size_t i = 0; i < types.size(); ++i) positions.push_back(i);
+  db.execute("BEGIN");
+  const auto inserter = db.row_inserter("by_inserter", names);
+  const size_t shape = inserter->add_shape("unused", positions);
+  const auto strict_inserter = db.row_inserter("strict_by_inserter", {"t", "a"});
+  const size_t strict_shape = strict_inserter->add_shape("unused", {0, 1});
+  for (const std::string& v : values) {
+    db.query(insert, std::vector<std::string>(types.size(), v));
+    db.query("INSERT INTO strict_by_text VALUES ($1, $2)", {v, v});
+    const std::vector<SqlValue> row(types.size(), SqlValue::read(v));
+    inserter->insert(shape, row.data());
+    strict_inserter->insert(strict_shape, row.data());
+  }
+  db.execute("COMMIT");
+
+  const auto expected = stored_cells(db, "by_text");
+  const auto got = stored_cells(db, "by_inserter");
+  ASSERT_EQ(got.size(), values.size());
+  ASSERT_EQ(expected.size(), values.size());
+  for (size_t r = 0; r < values.size(); ++r) {
+    for (size_t c = 0; c < types.size(); ++c)
+      EXPECT_EQ(got[r][c], expected[r][c]) << "'" << values[r] << "' in " << types[c];
+  }
+  EXPECT_EQ(stored_cells(db, "strict_by_inserter"), stored_cells(db, "strict_by_text"));
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// Reading the inputs of an import: their result lines cut into fields, in
+// batches, in input order.
+//
+// An import without -1 reads its inputs twice: once for the column types,
+// once for the rows, so that no more than a few batches are ever held. The
+// first reading takes a fingerprint of each file (its device and inode,
+// and a hash of every block of kBlockBytes), and copies an input that
+// cannot be read twice (standard input, a pipe) into an InputSpool. The
+// second reading reads the same bytes again, checks every block against its
+// hash before it uses a line of it, and raises "Error reading NAME: changed
+// during the import" when a file differs; bytes that a file gained after
+// the first reading are left out, as that reading never saw them.
+//
+// A RowSource may read on a thread of its own, ahead of its consumer, which
+// then works on one batch while the next is read. That thread touches only
+// the RowSource, its inputs and the files; it stops when the RowSource goes.
+// Its failures reach the consumer through next(), in their place among the
+// batches, as the same exceptions. Standard input is always read on the
+// consumer's thread (a blocked read could not be stopped).
+#ifndef ZARQUEL_IMPORTER_ROW_SOURCE_H_
+#define ZARQUEL_IMPORTER_ROW_SOURCE_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "importer/field_set.h"
+#include "importer/line_set.h"
+#include "sql/sql_value.h"
+
+// The bytes of an input that cannot be read twice: in a temporary file that
+// is removed at once (under $TMPDIR, else /tmp), or in memory where such a
+// file cannot be made or written.
+class InputSpool {
+ public:
+  InputSpool() = default;
+  ~InputSpool();
+  InputSpool(const InputSpool&) = delete;
+  InputSpool& operator=(const InputSpool&) = delete;
+
+  // Appends `size` bytes.
+  void append(const char* data, size_t size);
+  // Reads up to `size` bytes from `offset` on; returns how many (0 at the
+  // end). Raises "Error reading <temporary file>: reason" on a read error.
+  size_t read(uint64_t offset, char* data, size_t size) const;
+
+ private:
+  // Moves what the file holds into memory and leaves the file.
+  void fall_back_to_memory();
+
+  int fd_ = -1;
+  std::string path_;
+  bool in_memory_ = false;
+  std::string memory_;
+  uint64_t size_ = 0;
+};
+
+// One input of an import, with what its first reading found out.
+struct ImportInput {
+  std::string name;  // The file name; empty for standard input.
+  bool from_stdin = false;
+
+  // Filled by the first of two readings.
+  bool readable = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t bytes = 0;
+  std::vector<uint64_t> block_hashes;
+  std::unique_ptr<InputSpool> spool;
+};
+
+// Rows of result lines, and what happened after them.
+struct RowBatch {
+  enum Event {
+    kNone,         // More batches follow.
+    kInputEnd,     // Input `input` ends after these rows.
+    kInputFailed,  // Input `input` could not be opened: `error`.
+    kEnd,          // Every input has ended.
+  };
+  struct Row {
+    std::string_view line;  // Without its line feed.
+    uint32_t first = 0;     // Index of its first field in values / types.
+    uint32_t count = 0;     // Its number of fields, 0 for none.
+    // Whether its keys are those of the row before it, in order.
+    bool same_keys = false;
+    // With duplicate dropping: whether an earlier row had the same line.
+    bool duplicate = false;
+  };
+
+  std::vector<Row> rows;
+  // The value of every field (not in the first of two readings), with its
+  // number when the source was asked for numbers.
+  std::vector<SqlValue> values;
+  // The type of every field's value (in the first of two readings only).
+  std::vector<FieldSet::fieldtype> types;
+  Event event = kNone;
+  size_t input = 0;
+  int error = 0;
+
+  // The bytes that the lines lie in.
+  std::unique_ptr<char[]> text;
+  size_t capacity = 0;
+};
+
+class RowSource {
+ public:
+  // The bytes read at a time, and hashed together.
+  static constexpr size_t kBlockBytes = size_t{1} << 18;
+
+  enum class Pass {
+    kFirst,   // First of two readings: fingerprints and spools.
+    kSecond,  // Second reading: the inputs readable in the first, checked.
+    kOnly,    // A single reading.
+  };
+  struct Options {
+    Pass pass = Pass::kOnly;
+    bool all_lines = false;        // Lines without a marker too (-a).
+    bool numbers = false;          // SqlValue::read() on every value.
+    bool drop_duplicates = false;  // Mark repeated lines (-d).
+    bool thread = false;           // Read on a thread of its own.
+  };
+
+  // Reads `inputs`, which must outlive this object; standard input, if
+  // there, is never read on a thread.
+  RowSource(std::vector<ImportInput>& inputs, const Options& options);
+  ~RowSource();
+  RowSource(const RowSource&) = delete;
+  RowSource& operator=(const RowSource&) = delete;
+
+  // The next batch, valid until the next call; not to be called after
+  // kEnd. Raises what reading raised.
+  const RowBatch& next();
+
+ private:
+  // Fills `batch`; returns false after the last one (kEnd).
+  bool produce(RowBatch& batch);
+  // Opens input index_; false when it cannot be read (an event in `batch`,
+  // or nothing for an input that the second reading skips).
+  bool open_input(RowBatch& batch);
+  // Reads the next block of the open input to `data`; 0 at its end.
+  size_t read_block(char* data);
+  void end_input(RowBatch& batch);
+  // Adds the lines of text[0, size); with `last`, a final line without a
+  // line feed too.
+  void add_lines(RowBatch& batch, size_t size, bool last);
+  void add_line(RowBatch& batch, std::string_view line);
+  void close_file();
+  void run();
+
+  std::vector<ImportInput>& inputs_;
+  const Options options_;
+
+  // The input being read.
+  size_t index_ = 0;
+  bool open_ = false;
+  bool spooling_ = false;
+  bool at_end_ = false;
+  int fd_ = -1;
+  uint64_t offset_ = 0;
+  size_t block_ = 0;
+  // The start of a line that the last block cut off.
+  std::string carry_;
+  // The keys of the last row.
+  std::vector<std::string> last_keys_;
+  LineSet lines_;
+
+  std::vector<std::unique_ptr<RowBatch>> batches_;
+  bool threaded_ = false;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_cv_;
+  std::condition_variable free_cv_;
+  // Batches read; a null one stands for `failure_`.
+  std::deque<RowBatch*> ready_;
+  std::vector<RowBatch*> free_;
+  // What the thread raised; delivered after the batches before it.
+  std::exception_ptr failure_;
+  RowBatch* current_ = nullptr;
+  bool stop_ = false;
+};
+
+#endif  // ZARQUEL_IMPORTER_ROW_SOURCE_H_

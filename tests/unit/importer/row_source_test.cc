@@ -1,0 +1,301 @@
+#include "importer/row_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "importer/line_set.h"
+#include "importer/result_line.h"
+#include "unit/test_support.h"
+
+namespace {
+
+// What a reading delivered: one entry per row ("line | value | value ..."
+// with marks for repeated keys and lines) and per event.
+std::vector<std::string> read_all(std::vector<ImportInput>& inputs,
+                                  const RowSource::Options& options) {
+  std::vector<std::string> out;
+  RowSource source(inputs, options);
+  for (;;) {
+    const RowBatch& batch = source.next();
+    for (const RowBatch::Row& row : batch.rows) {
+      std::string entry(row.line);
+      for (uint32_t i = 0; i < row.count; ++i) {
+        entry += " | ";
+        if (options.pass == RowSource::Pass::kFirst) {
+          entry += FieldSet::sqlname(batch.types[row.first + i]);
+        } else {
+          entry += std::string(batch.values[row.first + i].text);
+        }
+      }
+      if (row.same_keys) entry += " (same keys)";
+      if (row.duplicate) entry += " (duplicate)";
+      out.push_back(entry);
+    }
+    if (batch.event == RowBatch::kInputEnd) out.push_back("end of " + inputs[batch.input].name);
+    if (batch.event == RowBatch::kInputFailed)
+      out.push_back("cannot open " + inputs[batch.input].name + ": " + std::to_string(batch.error));
+    if (batch.event == RowBatch::kEnd) return out;
+  }
+}
+
+// The same, as reading `content` line by line and cutting each line into
+// fields one by one gives it.
+std::vector<std::string> expected_rows(const std::string& content, bool all_lines,
+                                       bool first_pass) {
+  std::vector<std::string> out;
+  std::istringstream in(content);
+  std::string line;
+  std::vector<std::string> last_keys;
+  while (std::getline(in, line)) {
+    if (!all_lines && result_prefix(line) == 0) continue;
+    std::string entry = line;
+    std::vector<std::string> keys;
+    for_each_field(line, [&](std::string_view field) {
+      const auto [key, value] = split_keyvalue_view(field);
+      keys.emplace_back(key);
+      entry += " | ";
+      entry += first_pass ? FieldSet::sqlname(FieldSet::detect(value)) : std::string(value);
+    });
+    if (keys == last_keys) entry += " (same keys)";
+    last_keys = keys;
+    out.push_back(entry);
+  }
+  return out;
+}
+
+std::vector<ImportInput> file_inputs(const std::vector<std::string>& names) {
+  std::vector<ImportInput> inputs(names.size());
+  for (size_t i = 0; i < names.size(); ++i) inputs[i].name = names[i];
+  return inputs;
+}
+
+class RowSourceTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(cwd_.entered()); }
+
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+
+  const ScratchDir dir_;
+  const WorkingDir cwd_{dir_.path()};
+};
+
+// Contents that test the cutting into lines: block ends in every place,
+// lines longer than blocks, no final line feed, CR LF, NUL bytes.
+std::vector<std::string> contents() {
+  std::vector<std::string> out = {
+      "",
+      "RESULT a=1\n",
+      "RESULT a=1",
+      "RESULT a=1\n\n\nRESULT b=2\r\n# RESULT c\n// RESULT\td=4\te=x y\nnoise a=1\n"
+      "RESULT  a=1  b=2 \nRESULT a=1 a=2 a\n",
+      std::string("RESULT x=\0y z=1\n\0RESULT q=1\n", 27),
+  };
+  std::string many;
+  for (int i = 0; many.size() < 3 * RowSource::kBlockBytes; ++i) {
+    many += "RESULT run=" + std::to_string(i) + " time=" + std::to_string(i % 97) + ".5";
+    many += i % 50 == 0 ? " extra=x\n" : "\n";
+    if (i % 1000 == 999) many += "something else\n";
+  }
+  many += "RESULT long=" + std::string(5 * RowSource::kBlockBytes / 2, '7') + " after=1\n";
+  many += "RESULT tail=1";
+  out.push_back(many);
+  return out;
+}
+
+TEST_F(RowSourceTest, CutsLinesAndFieldsAsReadingLineByLineWould) {
+  for (const std::string& content : contents()) {
+    write("in.txt", content);
+    for (const bool all_lines : {false, true}) {
+      for (const bool thread : {false, true}) {
+        for (const RowSource::Pass pass : {RowSource::Pass::kOnly, RowSource::Pass::kFirst}) {
+          std::vector<ImportInput> inputs = file_inputs({"in.txt"});
+          RowSource::Options options;
+          options.pass = pass;
+          options.all_lines = all_lines;
+          options.thread = thread;
+          std::vector<std::string> expected =
+              expected_rows(content, all_lines, pass == RowSource::Pass::kFirst);
+          expected.push_back("end of in.txt");
+          EXPECT_EQ(read_all(inputs, options), expected)
+              << "content of " << content.size() << " bytes, all lines " << all_lines
+              << ", thread " << thread;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RowSourceTest, SecondReadingGivesTheRowsOfTheFirstOrRaises) {
+  std::string original;
+  for (int i = 0; original.size() < 2 * RowSource::kBlockBytes + 1000; ++i)
+    original += "RESULT n=" + std::to_string(i) + " v=" + std::to_string(i * 7) + "\n";
+  struct Case {
+    std::string what;
+    void (*change)(const std::string& original);
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const std::string&) {}, false},
+      {"rewritten alike in place",
+       [](const std::string& o) { std::ofstream("in.txt", std::ios::binary) << o; }, false},
+      {"lines appended",
+       [](const std::string&) {
+         std::ofstream("in.txt", std::ios::binary | std::ios::app) << "RESULT n=-1 v=x\n";
+       },
+       false},
+      {"a byte changed in the second block",
+       [](const std::string& o) {
+         std::string c = o;
+         const size_t at = RowSource::kBlockBytes + 100;
+         c[at] = c[at] == '1' ? '2' : '1';
+         std::ofstream("in.txt", std::ios::binary) << c;
+       },
+       true},
+      {"cut short",
+       [](const std::string& o) {
+         std::ofstream("in.txt", std::ios::binary) << o.substr(0, o.size() - 10);
+       },
+       true},
+      {"replaced by a copy",
+       [](const std::string& o) {
+         std::ofstream("copy.txt", std::ios::binary) << o;
+         std::rename("copy.txt", "in.txt");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    write("in.txt", original);
+    std::vector<ImportInput> inputs = file_inputs({"in.txt"});
+    RowSource::Options options;
+    options.pass = RowSource::Pass::kFirst;
+    read_all(inputs, options);
+    ASSERT_TRUE(inputs[0].readable);
+    c.change(original);
+    options.pass = RowSource::Pass::kSecond;
+    for (const bool thread : {false, true}) {
+      options.thread = thread;
+      std::string error = "(no error)";
+      std::vector<std::string> rows;
+      try {
+        rows = read_all(inputs, options);
+      } catch (const std::runtime_error& e) {
+        error = e.what();
+      }
+      if (c.changed) {
+        EXPECT_EQ(error, "Error reading in.txt: changed during the import") << c.what;
+      } else {
+        EXPECT_EQ(error, "(no error)") << c.what;
+        std::vector<std::string> expected = expected_rows(original, false, false);
+        expected.push_back("end of in.txt");
+        EXPECT_EQ(rows, expected) << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(RowSourceTest, InputsThatCannotBeReadTwiceAreKept) {
+  std::string content;
+  for (int i = 0; content.size() < RowSource::kBlockBytes + 5000; ++i)
+    content += "RESULT n=" + std::to_string(i) + "\n";
+  std::vector<std::string> expected = expected_rows(content, false, false);
+  expected.push_back("end of ");
+
+  const char* const old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
+  // A temporary file, or memory where none can be made.
+  for (const std::string& tmpdir : {dir_.path(), dir_.path() + "/missing"}) {
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    std::istringstream input(content);
+    std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
+    std::vector<ImportInput> inputs(1);
+    inputs[0].from_stdin = true;
+    RowSource::Options options;
+    options.pass = RowSource::Pass::kFirst;
+    options.thread = true;  // Standard input is read without one all the same.
+    read_all(inputs, options);
+    std::cin.rdbuf(old);
+    options.pass = RowSource::Pass::kSecond;
+    EXPECT_EQ(read_all(inputs, options), expected) << tmpdir;
+    // Nothing is left in the directory.
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir_.path() + "')\"").c_str()), 0);
+  }
+  if (old_tmpdir != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+
+  // A named pipe.
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  std::thread writer([&] { std::ofstream("pipe", std::ios::binary) << content; });
+  std::vector<ImportInput> inputs = file_inputs({"pipe"});
+  RowSource::Options options;
+  options.pass = RowSource::Pass::kFirst;
+  read_all(inputs, options);
+  writer.join();
+  options.pass = RowSource::Pass::kSecond;
+  expected.back() = "end of pipe";
+  EXPECT_EQ(read_all(inputs, options), expected);
+}
+
+TEST_F(RowSourceTest, InputsThatCannotBeOpenedAreReportedInTheirPlace) {
+  write("a.txt", "RESULT a=1\n");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  for (const bool thread : {false, true}) {
+    std::vector<ImportInput> inputs = file_inputs({"nope.txt", "a.txt", "sub", "a.txt"});
+    RowSource::Options options;
+    options.pass = RowSource::Pass::kFirst;
+    options.thread = thread;
+    EXPECT_EQ(read_all(inputs, options),
+              (std::vector<std::string>{"cannot open nope.txt: " + std::to_string(ENOENT),
+                                        "RESULT a=1 | BIGINT", "end of a.txt",
+                                        "cannot open sub: " + std::to_string(EISDIR),
+                                        "RESULT a=1 | BIGINT (same keys)", "end of a.txt"}));
+    // The second reading passes over what the first could not open.
+    options.pass = RowSource::Pass::kSecond;
+    EXPECT_EQ(read_all(inputs, options),
+              (std::vector<std::string>{"RESULT a=1 | 1", "end of a.txt",
+                                        "RESULT a=1 | 1 (same keys)", "end of a.txt"}));
+  }
+}
+
+TEST_F(RowSourceTest, RepeatedLinesAreMarkedExactly) {
+  write("a.txt", "RESULT a=1\nRESULT a=1\nRESULT  a=1\nRESULT a=1\r\nRESULT b=1\n");
+  write("b.txt", "RESULT a=1\nRESULT \nRESULT \nRESULT  a=1");
+  std::vector<ImportInput> inputs = file_inputs({"a.txt", "b.txt"});
+  RowSource::Options options;
+  options.drop_duplicates = true;
+  EXPECT_EQ(read_all(inputs, options),
+            (std::vector<std::string>{"RESULT a=1 | 1", "RESULT a=1 | 1 (same keys) (duplicate)",
+                                      "RESULT  a=1 | 1 (same keys)",
+                                      "RESULT a=1\r | 1\r (same keys)", "RESULT b=1 | 1",
+                                      "end of a.txt", "RESULT a=1 | 1 (duplicate)", "RESULT ",
+                                      "RESULT  (same keys)", "RESULT  a=1 | 1 (duplicate)",
+                                      "end of b.txt"}));
+}
+
+TEST(LineSet, HoldsEveryDistinctLineOnce) {
+  LineSet set;
+  std::vector<std::string> lines = {"",  "a", "ab", "a\nb", std::string("a\0b", 3),
+                                    std::string("a\0c", 3), std::string(1 << 20, 'x'),
+                                    std::string((1 << 20) + 1, 'x')};
+  for (int i = 0; i < 5000; ++i) lines.push_back("RESULT n=" + std::to_string(i));
+  for (const std::string& line : lines) EXPECT_TRUE(set.insert(line)) << line.size();
+  for (const std::string& line : lines) EXPECT_FALSE(set.insert(line)) << line.size();
+}
+
+}  // namespace
