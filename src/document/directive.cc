@@ -28,7 +28,7 @@ bool read_directive(const std::string& text, const std::vector<std::string>& kno
   for (const std::string& word : known) is_known = is_known || keyword == word;
   if (!is_known) {
     if (keyword.size() > 3 && keyword[0] != '-') {
-      print_notice("? maybe unknown keyword " + keyword);
+      print_warning("? maybe unknown keyword " + keyword);
       if (warned != nullptr) *warned = true;
     }
     return false;

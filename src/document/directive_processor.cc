@@ -20,7 +20,7 @@ bool DirectiveProcessor::next_directive(Directive& d) {
     if (!read_directive(d.text, syntax_.keywords, d.keyword, d.argument, &warned)) {
       const std::string suggestion = warned ? closest_keyword(d.keyword, syntax_.keywords) : "";
       if (!suggestion.empty()) {
-        print_notice(name_ + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
+        print_warning(name_ + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
       }
       continue;
     }

@@ -19,6 +19,7 @@
 #include "util/global_options.h"
 #include "util/io_error.h"
 #include "util/line_diff.h"
+#include "util/notice.h"
 #include "util/option_parser.h"
 #include "util/strings.h"
 #include "util/unified_diff.h"
@@ -37,6 +38,7 @@ enum OptionId {
   kDatabase,
   kDiff,
   kWouldChange,
+  kQuiet,
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -50,7 +52,7 @@ const std::vector<OptionSpec> kOptions = {
     {kCheck, "-C", OptionSpec::kNone},
     {kDatabase, "-D", OptionSpec::kValue},
     {kDiff, "--diff", OptionSpec::kNone},
-    {kWouldChange, "--check", OptionSpec::kNone},
+    {kWouldChange, "--check", OptionSpec::kNone}, {kQuiet, "-q", OptionSpec::kNone},
 };
 
 void print_usage(const char* progname, std::ostream& out) {
@@ -63,6 +65,7 @@ void print_usage(const char* progname, std::ostream& out) {
       << "  -o <file>  Output all processed files to this stream." << std::endl
       << "  -C         Verify that -o output file matches processed data (for tests)." << std::endl
       << "  -D <type>  Select SQL database type and file or database." << std::endl
+      << "  -q         Quiet: no directive echo or progress notices." << std::endl
       << "  --diff     Print what would change as a unified diff; write nothing." << std::endl
       << "  --check    Write nothing; name every file that would change (status 1)." << std::endl
       << "  --help     Print this text on standard output." << std::endl
@@ -72,7 +75,7 @@ void print_usage(const char* progname, std::ostream& out) {
 
 // Reported once a document and its data file are written.
 void report_finished(const std::string& name) {
-  std::cerr << "--- Finished processing " << name << " successfully." << std::endl;
+  print_notice("--- Finished processing " + name + " successfully.");
 }
 
 [[noreturn]] void write_failed(const std::string& name) {
@@ -238,6 +241,9 @@ int processor_main(int argc, char** argv) {
       case kWouldChange:
         check = true;
         break;
+      case kQuiet:
+        gopt_quiet = true;
+        break;
       case kVerbose:
         ++gopt_verbose;
         break;
@@ -312,7 +318,7 @@ int processor_main(int argc, char** argv) {
   bool skipped = false;
   const std::vector<std::string>& files = args.files();
   if (files.empty()) {
-    std::cerr << "Reading text from stdin ..." << std::endl;
+    print_notice("Reading text from stdin ...");
     for_document("stdin", [&] {
       FileBatch datafile;
       const TextLines lines = process_document("stdin", std::cin, &skipped, &datafile);

@@ -13,6 +13,7 @@
 #include "util/document_file.h"
 #include "util/io_error.h"
 #include "util/line_diff.h"
+#include "util/notice.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void CompanionDatafile::check() const {
   if (error != 0) throw std::runtime_error(read_error_message(name_, error));
   const std::string generated = data_.str();
   if (generated == expected) {
-    std::cerr << "Good match to expected output data file " << name_ << std::endl;
+    print_notice("Good match to expected output data file " + name_);
     return;
   }
   std::cerr << "Mismatch to expected output data file:" << std::endl;

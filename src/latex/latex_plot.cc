@@ -83,7 +83,7 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
   while (q.step()) {
     const unsigned int r = q.current_row();
     if (q.isNULL(m.xcol) || q.isNULL(m.ycol)) {
-      print_notice(std::string("MULTIPLOT warning: '") + (q.isNULL(m.xcol) ? "x" : "y") +
+      print_warning(std::string("MULTIPLOT warning: '") + (q.isNULL(m.xcol) ? "x" : "y") +
                    "' is NULL in row " + std::to_string(r) + ".");
       continue;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sql/conninfo_mask.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -322,8 +323,7 @@ PgSqlDatabase::~PgSqlDatabase() {
 }
 
 bool PgSqlDatabase::initialize(const std::string& conninfo) {
-  std::cerr << "Connecting to PostgreSQL database \"" << mask_conninfo(conninfo) << "\"."
-            << std::endl;
+  print_notice("Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + "\".");
   conn_ = PQconnectdb(conninfo.c_str());
   if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return true;
   // The library's message may quote the connection text, password included.

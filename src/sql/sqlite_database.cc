@@ -12,6 +12,7 @@
 
 #include "sql/sqlite_number_text.h"
 #include "sqlite-functions/extension_functions.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -190,7 +191,7 @@ void SQLiteDatabase::drop_statements() {
 }
 
 bool SQLiteDatabase::initialize(const std::string& param) {
-  std::cerr << "Connecting to SQLite3 database \"" << param << "\"." << std::endl;
+  print_notice("Connecting to SQLite3 database \"" + param + "\".");
   // The tool keeps no memory statistics: without them the engine takes no
   // global lock on every allocation. Only possible before its first use.
   static const int no_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
