@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "util/strings.h"
 
@@ -30,6 +31,34 @@ unsigned int column(const SqlQueryImpl& q, const std::string& name, const char* 
 }
 
 }  // namespace
+
+std::vector<size_t> assign_old_entries(const std::vector<std::string>& legends,
+                                       const std::vector<const std::string*>& old_legends) {
+  std::vector<size_t> taken_by(legends.size(), kNoEntry);
+  std::vector<bool> taken(old_legends.size(), false);
+  // Old legends by text, each with its entries in order, so that matching
+  // costs no more than the entries.
+  std::unordered_map<std::string, std::vector<size_t>> by_legend;
+  for (size_t j = old_legends.size(); j-- > 0;) {
+    if (old_legends[j] != nullptr) by_legend[*old_legends[j]].push_back(j);
+  }
+  for (size_t i = 0; i < legends.size(); ++i) {
+    const auto it = by_legend.find(legends[i]);
+    if (it == by_legend.end() || it->second.empty()) continue;
+    taken_by[i] = it->second.back();
+    it->second.pop_back();
+    taken[taken_by[i]] = true;
+  }
+  size_t next = 0;
+  for (size_t i = 0; i < legends.size(); ++i) {
+    if (taken_by[i] != kNoEntry) continue;
+    while (next < old_legends.size() && taken[next]) ++next;
+    if (next == old_legends.size()) break;
+    taken_by[i] = next;
+    taken[next] = true;
+  }
+  return taken_by;
+}
 
 MultiplotQuery run_multiplot_query(const std::string& text) {
   boost::smatch directive;

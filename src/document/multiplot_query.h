@@ -26,4 +26,15 @@ struct MultiplotQuery {
 // or group column; query errors pass through.
 MultiplotQuery run_multiplot_query(const std::string& text);
 
+// Which entry of an earlier run's plot block each new series takes over (its
+// options, its style, the text after it): for series i, the index of an old
+// entry whose legend equals legends[i] exactly, the first such entry not taken
+// yet; the series left over then take the old entries left over, both in
+// their order; kNoEntry where none is left. An old entry without a legend
+// (`old_legends[j]` null) only goes to a series left over. Where every legend
+// matches in order, series i takes entry i.
+constexpr size_t kNoEntry = static_cast<size_t>(-1);
+std::vector<size_t> assign_old_entries(const std::vector<std::string>& legends,
+                                       const std::vector<const std::string*>& old_legends);
+
 #endif  // ZARQUEL_DOCUMENT_MULTIPLOT_QUERY_H_

@@ -104,31 +104,43 @@ void ZqGnuplot::multiplot(size_t ln, size_t indent, const std::string& text) {
 
 void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset>& datasets,
                              const std::string& keyword) {
-  std::string entries;
-  size_t next = 0;  // the next dataset to write
-  const auto write_entry = [&](const std::string& options) {
-    const Dataset& d = datasets[next];
-    if (next > 0) entries += ',';
-    entries += " \\\n    '" + datafile.name() + "' index " + std::to_string(d.id);
-    if (!d.title.empty()) entries += " title \"" + gnuplot_quote_escape(d.title) + "\"";
-    entries += options;
-    ++next;
-  };
-
   // An earlier run's command: its entries lend their options to the new
-  // ones in turn; entries beyond the datasets are dropped.
+  // ones, an entry to the dataset of its title first, then in turn; entries
+  // beyond the datasets are dropped.
+  struct OldEntry {
+    bool titled = false;
+    std::string title;  // as written between the quotes
+    std::string options;
+  };
+  std::vector<OldEntry> old;
   size_t end = ln;
   if (ln < lines.size() && boost::regex_match(lines[ln], plot_start())) {
     boost::smatch entry;
     for (end = ln + 1; end < lines.size() && boost::regex_match(lines[end], entry, plot_entry());) {
       ++end;
-      if (next < datasets.size()) {
-        write_entry(entry.str(2));
-        if (!entry[3].matched) break;
-      }
+      OldEntry o;
+      o.titled = entry[1].matched;
+      // " title \"...\"": the text between the quotes.
+      if (o.titled) o.title = entry.str(1).substr(8, entry.length(1) - 9);
+      o.options = entry.str(2);
+      old.push_back(std::move(o));
+      if (old.size() <= datasets.size() && !entry[3].matched) break;
     }
   }
-  while (next < datasets.size()) write_entry(kNewEntryOptions);
+  std::vector<std::string> titles;
+  for (const Dataset& d : datasets) titles.push_back(gnuplot_quote_escape(d.title));
+  std::vector<const std::string*> old_titles;
+  for (const OldEntry& o : old) old_titles.push_back(o.titled ? &o.title : nullptr);
+  const std::vector<size_t> taken = assign_old_entries(titles, old_titles);
+
+  std::string entries;
+  for (size_t i = 0; i < datasets.size(); ++i) {
+    const Dataset& d = datasets[i];
+    if (i > 0) entries += ',';
+    entries += " \\\n    '" + datafile.name() + "' index " + std::to_string(d.id);
+    if (!d.title.empty()) entries += " title \"" + titles[i] + "\"";
+    entries += taken[i] == kNoEntry ? kNewEntryOptions : old[taken[i]].options;
+  }
 
   const std::string command = datasets.empty() ? std::string() : "plot" + entries + "\n";
   lines.replace(ln, end, indent, command, keyword);

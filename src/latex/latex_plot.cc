@@ -23,9 +23,9 @@ const boost::regex& plot_line() {
   return re;
 }
 
-// An \addlegendentry line: ("\addlegendentry{")(tail from the last "};").
+// An \addlegendentry line: ("\addlegendentry{")(legend)(tail from the last "};").
 const boost::regex& legend_line() {
-  static const boost::regex re("[[:blank:]]*(\\\\addlegendentry\\{).*(\\};.*)");
+  static const boost::regex re("[[:blank:]]*(\\\\addlegendentry\\{)(.*)(\\};.*)");
   return re;
 }
 
@@ -116,26 +116,40 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
     }
   }
 
-  std::string out;
+  // The earlier run's block: each plot line and the legend line after it.
+  struct OldEntry {
+    boost::smatch plot;
+    bool has_legend = false;
+    boost::smatch legend;
+    std::string legend_text;
+  };
+  std::vector<OldEntry> old;
   size_t p = ln;
-  size_t i = 0;
-  boost::smatch plot, legend;
-  while (line_matches(lines, p, plot_line(), plot)) {
-    const bool has_legend = line_matches(lines, p + 1, legend_line(), legend);
-    if (i < plots.size()) {
-      out += plot.str(1) + plots[i] + " " + plot.str(2) + "\n";
-      if (has_legend) {
-        out += legend.str(1) + legends[i] + legend.str(2) + "\n";
-      } else {
-        out += "\\addlegendentry{" + legends[i] + "};\n";
-      }
-      ++i;
-    }
-    p += has_legend ? 2 : 1;
+  for (OldEntry entry; line_matches(lines, p, plot_line(), entry.plot); entry = OldEntry()) {
+    entry.has_legend = line_matches(lines, p + 1, legend_line(), entry.legend);
+    if (entry.has_legend) entry.legend_text = entry.legend.str(2);
+    p += entry.has_legend ? 2 : 1;
+    old.push_back(std::move(entry));
   }
-  for (; i < plots.size(); ++i) {
-    out += "\\addplot coordinates {" + plots[i] + " };\n";
-    out += "\\addlegendentry{" + legends[i] + "};\n";
+  std::vector<const std::string*> old_legends;
+  for (const OldEntry& entry : old)
+    old_legends.push_back(entry.has_legend ? &entry.legend_text : nullptr);
+  const std::vector<size_t> taken = assign_old_entries(legends, old_legends);
+
+  std::string out;
+  for (size_t i = 0; i < plots.size(); ++i) {
+    if (taken[i] == kNoEntry) {
+      out += "\\addplot coordinates {" + plots[i] + " };\n";
+      out += "\\addlegendentry{" + legends[i] + "};\n";
+      continue;
+    }
+    const OldEntry& entry = old[taken[i]];
+    out += entry.plot.str(1) + plots[i] + " " + entry.plot.str(2) + "\n";
+    if (entry.has_legend) {
+      out += entry.legend.str(1) + legends[i] + entry.legend.str(3) + "\n";
+    } else {
+      out += "\\addlegendentry{" + legends[i] + "};\n";
+    }
   }
   lines.replace(ln, p, indent, out, "MULTIPLOT");
 }
