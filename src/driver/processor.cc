@@ -147,9 +147,9 @@ int preview_documents(const std::vector<std::string>& files, bool diff, bool che
       if (this_skipped) return;
 
       // The document first, then its data file.
-      std::vector<FileBatch::Entry> files_written = batch.release();
-      files_written.insert(files_written.begin(), {name, joined_lines(lines)});
-      for (const FileBatch::Entry& file : files_written) {
+      std::vector<FileBatch::Entry> outputs = batch.release();
+      outputs.insert(outputs.begin(), {name, joined_lines(lines)});
+      for (const FileBatch::Entry& file : outputs) {
         std::string current;
         const int read = read_file(file.path, current);
         if (read != 0 && read != ENOENT)
@@ -217,6 +217,7 @@ int processor_main(int argc, char** argv) {
                    [](const char* arg) { return std::strcmp(arg, "--check") == 0; }) != argv + argc
           ? 2
           : 1;
+  gopt_failure_status = failed;
 
   OptionParser args(argc, argv, kOptions);
   while (args.next()) {

@@ -48,7 +48,7 @@ ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* 
     // and the data file keeps its previous contents.
     std::cerr << failed_processing_notice(filename, failed_line_) << std::endl;
     datafile.discard();
-    std::exit(1);
+    std::exit(gopt_failure_status);
   }
 
   if (gopt_check_output) {

@@ -12,7 +12,8 @@
 //   before anything else happens; the script and an existing data file stay
 //   as they were, and the driver goes on with the next document;
 // - a CONNECT or IMPORT-DATA directive that fails: the process exits with
-//   status 1 (the called operations have reported why);
+//   gopt_failure_status, 1 (2 with --check); the called operations have
+//   reported why;
 // - a CONNECT or IMPORT-DATA failure first prints "--- Failed processing
 //   NAME at line N.";
 // - every other error leaves as std::runtime_error with the complete message:

@@ -5,3 +5,4 @@ bool gopt_check_output = false;
 std::string gopt_filetype;
 bool gopt_preview = false;
 bool gopt_quiet = false;
+int gopt_failure_status = 1;
