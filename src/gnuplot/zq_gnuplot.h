@@ -79,6 +79,13 @@ class ZqGnuplot final : private DirectiveProcessor {
 // "v1.2/speed-data.txt").
 std::string datafile_name_for(const std::string& filename);
 
+// Whether `line` reads as one entry of a plot command that an earlier run
+// wrote: blanks, 'file' index N, an optional title " title \"...\"", options
+// and an optional ", \" that continues the command, then blanks. Sets
+// `options` to the options, their leading blank included (empty for none),
+// and `continued` to whether there is the ", \".
+bool read_plot_entry(const std::string& line, std::string& options, bool& continued);
+
 // `text` as the inside of a double-quoted gnuplot string that reads back as
 // `text`: backslash, double quote, newline and carriage return are escaped
 // ("\\", "\042", "\n", "\r"); everything else stays.
