@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ class ZqGnuplot final : private DirectiveProcessor {
 // ("plots/speed.gp" gives "plots/speed-data.txt", "v1.2/speed" gives
 // "v1.2/speed-data.txt").
 std::string datafile_name_for(const std::string& filename);
+
+// Whether `line` reads as one entry of a plot command that an earlier run
+// wrote: blanks, 'file' index N, an optional title " title \"...\"", options
+// and an optional ", \" that continues the command, then blanks. Sets
+// `options` to the options, their leading blank included (empty for none),
+// `continued` to whether there is the ", \", and `*title`, when given, to
+// the title's text between its quotes (none for an entry without title).
+bool read_plot_entry(const std::string& line, std::string& options, bool& continued,
+                     std::optional<std::string>* title = nullptr);
 
 // `text` as the inside of a double-quoted gnuplot string that reads back as
 // `text`: backslash, double quote, newline and carriage return are escaped
