@@ -207,8 +207,10 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
     }
   }
   std::vector<std::string> titles;
+  titles.reserve(datasets.size());
   for (const Dataset& d : datasets) titles.push_back(gnuplot_quote_escape(d.title));
   std::vector<const std::string*> old_titles;
+  old_titles.reserve(old.size());
   for (const OldEntry& o : old) old_titles.push_back(o.title ? &*o.title : nullptr);
   const std::vector<size_t> taken = assign_old_entries(titles, old_titles);
 

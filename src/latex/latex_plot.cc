@@ -132,6 +132,7 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
     old.push_back(std::move(entry));
   }
   std::vector<const std::string*> old_legends;
+  old_legends.reserve(old.size());
   for (const OldEntry& entry : old)
     old_legends.push_back(entry.has_legend ? &entry.legend_text : nullptr);
   const std::vector<size_t> taken = assign_old_entries(legends, old_legends);
