@@ -59,7 +59,6 @@ class TextLines {
     return i < before_.size() ? before_[i] : after_[after_.size() - 1 - (i - before_.size())];
   }
   const std::string& front() const { return (*this)[0]; }
-  const std::string& back() const { return (*this)[size() - 1]; }
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size()); }
 

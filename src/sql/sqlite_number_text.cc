@@ -14,8 +14,8 @@ namespace {
 
 // How far from halfway, in ten-thousandths of the 15th digit, a value must be
 // for the engine's rounding to be certain. The engine's own error stays
-// below about 0.003 of a digit; each factor 1e100 by which it scales a large
-// number adds about 0.016 (the constant 1e100 is not exact in binary).
+// below 0.003 of a digit; each factor 1e100 by which it scales a large
+// number adds up to 0.016 more (the constant 1e100 is not exact in binary).
 int halfway_margin(int exponent) {
   const int hundreds = exponent >= 100 ? exponent / 100 : 0;
   return 60 + 200 * hundreds;
