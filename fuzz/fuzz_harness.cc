@@ -318,8 +318,7 @@ void drop_comment_blocks(TextLines& lines, const std::function<bool(const std::s
       std::string text;
       size_t indent = 0;
       if (lines.collect_comment<C>(ln, text, indent) && drop(text)) {
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(start),
-                    lines.begin() + static_cast<std::ptrdiff_t>(ln));
+        lines.replace(start, ln, std::vector<std::string>(), "nothing");
         ln = start;
         removed = true;
       }
