@@ -242,6 +242,7 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
   }
   type_inputs(inputs);
   apply_column_types(false);
+  warn_mixed_columns();
   total_count = 0;
   count = 0;
   create_table();
@@ -315,6 +316,19 @@ void ImportData::apply_column_types(bool first_line) {
                                     : ", which no result line has"));
     }
     fieldset.set_type(position, type);
+  }
+}
+
+void ImportData::warn_mixed_columns() const {
+  for (size_t position = 0; position < checks.size(); ++position) {
+    const ColumnCheck& check = checks[position];
+    const FieldSet::Entry& column = fieldset.entries()[position];
+    if (check.typed != FieldSet::T_NONE || column.second != FieldSet::T_VARCHAR ||
+        check.others == 0 || (check.values - check.others) * 2 <= check.values)
+      continue;
+    std::cerr << "warning: column " << visible_nul(column.first) << " is VARCHAR: " << check.others
+              << " of " << check.values << " values are not numbers (first: " << check.first_place
+              << ": '" << check.first_value << "')" << std::endl;
   }
 }
 

@@ -123,6 +123,9 @@ class ImportData {
   // Gives the columns the types of -t; raises for a -t that names none of
   // them (`first_line`: the columns are those of the first line).
   void apply_column_types(bool first_line);
+  // Warns about every inferred VARCHAR column whose values are mostly
+  // numbers.
+  void warn_mixed_columns() const;
   // "FILE:LINE" of `row`, "stdin" for standard input.
   std::string place(const RowBatch& batch, const RowBatch::Row& row) const;
   // The error of `value`, at `place`, which the column at `position` does

@@ -580,14 +580,14 @@ TEST_F(Import, ValuesThatATypedColumnDoesNotTakeFailTheImport) {
   EXPECT_TRUE(g_db->execute("BEGIN; COMMIT"));
 
   // Standard input is "stdin"; control characters are shown escaped.
-  std::istringstream input(std::string("RESULT n=1\nRESULT n=2\r\nRESULT n=\x01\0z\n", 33));
+  std::istringstream input(std::string("RESULT n=1\nRESULT n=2\r\nRESULT n=\x01\0z\n", 36));
   std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
   const int status = run(true, {"-t", "n=BIGINT", "u"});
   std::cin.rdbuf(old);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(error_, "Error in stdin:2: value '2\\r' of column n is not a BIGINT");
   EXPECT_FALSE(has_table("u", "temp"));
-  write("c.txt", std::string("RESULT n=\x01\0z\x7f\n", 15));
+  write("c.txt", std::string("RESULT n=\x01\0z\x7f\n", 14));
   EXPECT_EQ(run(false, {"-t", "n=DOUBLE", "u", "c.txt"}), -1);
   EXPECT_EQ(error_, "Error in c.txt:1: value '\\x01\\0z\\x7f' of column n is not a DOUBLE PRECISION");
 }
@@ -636,6 +636,58 @@ TEST_F(Import, MalformedColumnTypesAreUsageErrors) {
     EXPECT_EQ(run(false, args), 1) << testing::PrintToString(args);
     EXPECT_EQ(err_, text) << testing::PrintToString(args);
     EXPECT_EQ(g_db, nullptr);
+  }
+}
+
+TEST_F(Import, VarcharColumnsOfMostlyNumbersAreWarnedAbout) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> options;
+    std::string warnings;
+  };
+  const std::vector<Case> cases = {
+      {"RESULT t=1\nRESULT t=2\nRESULT t=\n", {},
+       "warning: column t is VARCHAR: 1 of 3 values are not numbers (first: a.txt:3: '')\n"},
+      // Numbers of both kinds count; the first non-number is named.
+      {"RESULT v=1.5\nnoise\nRESULT v=x\nRESULT v=2\nRESULT v=y\nRESULT v=3e2\nRESULT v=4\n", {},
+       "warning: column v is VARCHAR: 2 of 6 values are not numbers (first: a.txt:3: 'x')\n"},
+      // Lines without the column do not count.
+      {"RESULT a=1\nRESULT a=2 b=1\nRESULT a=x\nRESULT a=3\n", {},
+       "warning: column a is VARCHAR: 1 of 4 values are not numbers (first: a.txt:3: 'x')\n"},
+      // Control characters are shown escaped.
+      {std::string("RESULT c=1\nRESULT c=2\nRESULT c=\x01\0\n", 34), {},
+       "warning: column c is VARCHAR: 1 of 3 values are not numbers (first: a.txt:3: "
+       "'\\x01\\0')\n"},
+      // Columns in the order of the table.
+      {"RESULT p=1 q=1\nRESULT p=z q=2\nRESULT p=3 q=w\n", {},
+       "warning: column p is VARCHAR: 1 of 3 values are not numbers (first: a.txt:2: 'z')\n"
+       "warning: column q is VARCHAR: 1 of 3 values are not numbers (first: a.txt:3: 'w')\n"},
+      // Half the values or fewer: none.
+      {"RESULT t=1\nRESULT t=x\n", {}, ""},
+      {"RESULT t=x\nRESULT t=1\nRESULT t=y\n", {}, ""},
+      // Numbers only, or a column that -t types: none.
+      {"RESULT t=1\nRESULT t=2.5\n", {}, ""},
+      {"RESULT t=1\nRESULT t=2\nRESULT t=x\n", {"-t", "t=VARCHAR"}, ""},
+      // With -1 the first line types the columns: none.
+      {"RESULT t=x\nRESULT t=1\nRESULT t=2\n", {"-1"}, ""},
+  };
+  for (const Case& c : cases) {
+    write("a.txt", c.content);
+    std::vector<std::string> args = c.options;
+    args.push_back("t");
+    args.push_back("a.txt");
+    ASSERT_EQ(run(false, args), 0) << error_;
+    // The warnings come before the last line, the total.
+    std::istringstream lines(err_);
+    std::string line;
+    std::string warnings;
+    std::string last;
+    while (std::getline(lines, line)) {
+      if (line.rfind("warning: ", 0) == 0) warnings += line + "\n";
+      last = line;
+    }
+    EXPECT_EQ(warnings, c.warnings) << c.content;
+    EXPECT_EQ(last.rfind("Imported in total ", 0), 0u) << err_;
   }
 }
 
