@@ -62,6 +62,14 @@ const char* FieldSet::sqlname(fieldtype t) {
   }
 }
 
+FieldSet::fieldtype FieldSet::named_type(std::string_view word) {
+  const std::string name = to_lower_ascii(std::string(word));
+  if (name == "bigint" || name == "integer") return T_INTEGER;
+  if (name == "double" || name == "double precision" || name == "real") return T_DOUBLE;
+  if (name == "varchar" || name == "text") return T_VARCHAR;
+  return T_NONE;
+}
+
 size_t FieldSet::add_field(const std::string& name, std::string_view value) {
   const auto found = index_.emplace(name, entries_.size());
   if (found.second) {

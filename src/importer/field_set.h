@@ -36,6 +36,10 @@ class FieldSet {
   // The SQL type name; "NONE" for anything but T_VARCHAR, T_DOUBLE, T_INTEGER.
   static const char* sqlname(fieldtype t);
 
+  // The type that `word` names, in any letter case: BIGINT or INTEGER;
+  // DOUBLE, DOUBLE PRECISION or REAL; VARCHAR or TEXT. T_NONE for any other.
+  static fieldtype named_type(std::string_view word);
+
   // Records a value of field `name` (compared bytewise): a new name is
   // appended with the value's type, a known one is widened when needed.
   // Returns the field's position in entries().
@@ -50,6 +54,9 @@ class FieldSet {
     fieldtype& known = entries_[position].second;
     if (type < known) known = type;
   }
+
+  // Gives the field at `position` the type `type`, whatever its values.
+  void set_type(size_t position, fieldtype type) { entries_[position].second = type; }
 
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
   // by the current connection `g_db`, which must be open. Fields appear in

@@ -31,6 +31,7 @@ enum OptionId {
   kPermanent,
   kDatabase,
   kAppend,
+  kType,
 };
 
 const std::vector<OptionSpec> kOptions = {
@@ -41,6 +42,7 @@ const std::vector<OptionSpec> kOptions = {
     {kColNums, "-C", OptionSpec::kNone},      {kEmptyOkay, "-E", OptionSpec::kNone},
     {kTemporary, "-T", OptionSpec::kNone},    {kPermanent, "-P", OptionSpec::kNone},
     {kDatabase, "-D", OptionSpec::kValue},    {kAppend, "-A", OptionSpec::kNone},
+    {kType, "-t", OptionSpec::kValue},
 };
 
 // Closes the connection at the end of the run if this run opened it.
@@ -75,6 +77,7 @@ void ImportData::print_usage(const std::string& progname, std::ostream& out) {
       << "  -T       Import into TEMPORARY table (for in-file processing)." << std::endl
       << "  -P       Import into non-TEMPORARY table (reverts the default -T)." << std::endl
       << "  -A       Append rows if the table already exists (schema must match)." << std::endl
+      << "  -t N=T   Give column N the type T (BIGINT, DOUBLE or VARCHAR)." << std::endl
       << "  -v       Increase verbosity." << std::endl
       << "  --help   Print this text on standard output." << std::endl
       << "  --version  Print the version." << std::endl
@@ -133,6 +136,9 @@ int ImportData::main(int argc, char** argv) {
       case kAppend:
         append_data = true;
         break;
+      case kType:
+        if (!add_column_type(progname, options.value())) return 1;
+        break;
     }
   }
   const std::vector<std::string>& args = options.files();
@@ -177,6 +183,30 @@ int ImportData::main(int argc, char** argv) {
   return 0;
 }
 
+bool ImportData::add_column_type(const std::string& progname, const std::string& spec) {
+  const size_t eq = spec.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    std::cerr << progname << ": invalid -t '" << spec << "': NAME=TYPE expected" << std::endl;
+    return false;
+  }
+  const std::string name = spec.substr(0, eq);
+  const FieldSet::fieldtype type = FieldSet::named_type(std::string_view(spec).substr(eq + 1));
+  if (type == FieldSet::T_NONE) {
+    std::cerr << progname << ": invalid -t '" << spec
+              << "': TYPE must be BIGINT, DOUBLE or VARCHAR (or INTEGER, REAL, TEXT)" << std::endl;
+    return false;
+  }
+  for (const auto& [known, known_type] : column_types) {
+    if (known != name) continue;
+    if (known_type == type) return true;
+    std::cerr << progname << ": invalid -t '" << spec << "': column " << name
+              << " has another type from an earlier -t" << std::endl;
+    return false;
+  }
+  column_types.emplace_back(name, type);
+  return true;
+}
+
 namespace {
 
 // Whether every input is a file that can be read twice and never blocks.
@@ -211,6 +241,8 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
     return;
   }
   type_inputs(inputs);
+  apply_column_types(false);
+  warn_mixed_columns();
   total_count = 0;
   count = 0;
   create_table();
@@ -223,6 +255,96 @@ void ImportData::unreadable(const ImportInput& input, int error) const {
   std::cerr << message << std::endl;
 }
 
+namespace {
+
+// `value` for a message: control characters written as \r, \t, \0 or \xHH,
+// so that the message stays on its line and shows what the input holds.
+std::string shown_value(std::string_view value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+void ImportData::add_check(size_t position, const std::string& name) {
+  checks.resize(position + 1);
+  ColumnCheck& check = checks[position];
+  for (const auto& [typed_name, type] : column_types) {
+    if (typed_name != name) continue;
+    check.typed = type;
+    check.floor = type;
+  }
+}
+
+void ImportData::odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
+                           size_t position) {
+  ColumnCheck& check = checks[position];
+  const std::string_view value = field_value(row.line, field);
+  if (check.typed == FieldSet::T_NONE) {
+    check.first_place = place(batch, row);
+    check.first_value = shown_value(value);
+    return;
+  }
+  // An empty value goes in as NULL.
+  if (!value.empty()) throw not_of_type(place(batch, row), value, position);
+}
+
+void ImportData::apply_column_types(bool first_line) {
+  for (const auto& [name, type] : column_types) {
+    const size_t position = fieldset.find(name);
+    if (position == FieldSet::npos) {
+      throw std::runtime_error("Error: -t names column " + visible_nul(name) +
+                               (first_line && fieldset.size() > 0
+                                    ? ", which the first result line lacks"
+                                    : ", which no result line has"));
+    }
+    fieldset.set_type(position, type);
+  }
+}
+
+void ImportData::warn_mixed_columns() const {
+  for (size_t position = 0; position < checks.size(); ++position) {
+    const ColumnCheck& check = checks[position];
+    const FieldSet::Entry& column = fieldset.entries()[position];
+    if (check.typed != FieldSet::T_NONE || column.second != FieldSet::T_VARCHAR ||
+        check.others == 0 || (check.values - check.others) * 2 <= check.values)
+      continue;
+    std::cerr << "warning: column " << visible_nul(column.first) << " is VARCHAR: " << check.others
+              << " of " << check.values << " values are not numbers (first: " << check.first_place
+              << ": '" << check.first_value << "')" << std::endl;
+  }
+}
+
+std::string ImportData::place(const RowBatch& batch, const RowBatch::Row& row) const {
+  const ImportInput& input = (*reading)[batch.input];
+  return (input.from_stdin ? std::string("stdin") : input.name) + ":" +
+         std::to_string(batch.line_number(row));
+}
+
+std::runtime_error ImportData::not_of_type(const std::string& where, std::string_view value,
+                                           size_t position) const {
+  return std::runtime_error("Error in " + where + ": value '" + shown_value(value) +
+                            "' of column " + visible_nul(fieldset.entries()[position].first) +
+                            " is not a " + FieldSet::sqlname(checks[position].typed));
+}
+
 void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
   RowSource::Options options;
   options.pass = RowSource::Pass::kOnly;
@@ -231,6 +353,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
   options.drop_duplicates = noduplicates;
   options.thread = all_regular_files(inputs);
   RowSource source(inputs, options);
+  reading = &inputs;
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) {
@@ -238,7 +361,11 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
       // The first line with fields decides the columns and their types.
       if (fieldset.size() == 0) {
         if (row.count == 0) continue;
-        for (const auto& field : name_fields(row.line)) fieldset.add_field(field.first, field.second);
+        for (const auto& field : name_fields(row.line)) {
+          const size_t position = fieldset.add_field(field.first, field.second);
+          if (position == checks.size()) add_check(position, field.first);
+        }
+        apply_column_types(true);
         create_table();
       }
       if (insert_row(batch, row)) {
@@ -246,7 +373,11 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
         ++total_count;
       }
     }
-    if (batch.event == RowBatch::kEnd) return;
+    if (batch.event == RowBatch::kEnd) {
+      // No line with fields: the columns of -t are nowhere.
+      if (fieldset.size() == 0) apply_column_types(false);
+      return;
+    }
     if (batch.event == RowBatch::kNone) continue;
     const ImportInput& input = inputs[batch.input];
     if (batch.event == RowBatch::kInputFailed) {
@@ -266,6 +397,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
   options.all_lines = all_lines;
   options.thread = all_regular_files(inputs);
   RowSource source(inputs, options);
+  reading = &inputs;
   bool names_known = false;
   for (;;) {
     const RowBatch& batch = source.next();
@@ -274,14 +406,19 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
       if (row.count == 0) continue;  // Nothing to insert.
       const FieldSet::fieldtype* types = &batch.types[row.first];
       // Lines naming the same fields as the one before reach them by position.
-      if (row.same_keys && names_known) {
-        for (size_t i = 0; i < row.count; ++i) fieldset.add_type(stream_slots[i], types[i]);
-      } else {
+      if (!row.same_keys || !names_known) {
         stream_names = unique_names(row.line);
         stream_slots.clear();
-        for (size_t i = 0; i < row.count; ++i)
-          stream_slots.push_back(fieldset.add_field_of_type(stream_names[i], types[i]));
+        for (size_t i = 0; i < row.count; ++i) {
+          const size_t position = fieldset.add_field_of_type(stream_names[i], types[i]);
+          if (position == checks.size()) add_check(position, stream_names[i]);
+          stream_slots.push_back(position);
+        }
         names_known = true;
+      }
+      for (size_t i = 0; i < row.count; ++i) {
+        fieldset.add_type(stream_slots[i], types[i]);
+        count_value(batch, row, i, stream_slots[i], types[i]);
       }
       ++count;
       ++total_count;
@@ -306,6 +443,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
   options.drop_duplicates = noduplicates;
   options.thread = true;
   RowSource source(inputs, options);
+  reading = &inputs;
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) {
@@ -335,18 +473,44 @@ bool ImportData::insert_row(const RowBatch& batch, const RowBatch::Row& row) {
   // when the names change.
   if (!row.same_keys || last_shape == nullptr) last_shape = &shape_of(row.line);
   const Shape& shape = *last_shape;
-  const SqlValue* const row_values = &batch.values[row.first];
+  const SqlValue* row_values = &batch.values[row.first];
+  if (!shape.typed.empty()) row_values = typed_values(batch, row, shape, row_values);
 
   if (verbose >= 2) std::cerr << shape.sql << std::endl;
   if (tracing()) {
-    g_db->query(shape.sql, texts(row_values, row.count));
+    if (texts(row_values, row.count)) {
+      g_db->query(shape.sql, values, nulls);
+    } else {
+      g_db->query(shape.sql, values);
+    }
   } else if (shape.bulk && !by_statement) {
     inserter->insert(shape.id, row_values);
   } else {
     by_statement = true;
-    g_db->execute_deferred(shape.sql, texts(row_values, row.count));
+    if (texts(row_values, row.count)) {
+      g_db->execute_deferred(shape.sql, values, nulls);
+    } else {
+      g_db->execute_deferred(shape.sql, values);
+    }
   }
   return true;
+}
+
+const SqlValue* ImportData::typed_values(const RowBatch& batch, const RowBatch::Row& row,
+                                         const Shape& shape, const SqlValue* row_values) {
+  typed_row.assign(row_values, row_values + row.count);
+  for (const size_t field : shape.typed) {
+    SqlValue& value = typed_row[field];
+    if (value.text.empty()) {
+      value = SqlValue::null();
+      continue;
+    }
+    // Without -1 the first reading has checked every value.
+    const size_t position = shape.columns[field];
+    if (firstline && FieldSet::detect(value.text) < checks[position].typed)
+      throw not_of_type(place(batch, row), value.text, position);
+  }
+  return typed_row.data();
 }
 
 namespace {
@@ -380,8 +544,14 @@ const ImportData::Shape& ImportData::shape_of(std::string_view line) {
     }
     shape.sql += g_db->quote_field(names[i]);
     placeholders += g_db->placeholder(static_cast<unsigned int>(i));
-    shape.columns.push_back(fieldset.find(names[i]));
-    if (shape.columns.back() == FieldSet::npos) known = false;
+    const size_t position = fieldset.find(names[i]);
+    shape.columns.push_back(position);
+    if (position == FieldSet::npos) {
+      known = false;
+    } else if (checks[position].typed == FieldSet::T_INTEGER ||
+               checks[position].typed == FieldSet::T_DOUBLE) {
+      shape.typed.push_back(i);
+    }
   }
   shape.sql += ") VALUES (" + placeholders + ")";
   // A table of this import's own has no defaults: a field that a line lacks
@@ -398,10 +568,16 @@ const ImportData::Shape& ImportData::shape_of(std::string_view line) {
   return shapes.emplace(std::move(names), std::move(shape)).first->second;
 }
 
-const std::vector<std::string>& ImportData::texts(const SqlValue* row_values, size_t n) {
+bool ImportData::texts(const SqlValue* row_values, size_t n) {
   values.resize(n);
-  for (size_t i = 0; i < n; ++i) values[i].assign(row_values[i].text);
-  return values;
+  nulls.resize(n);
+  bool any_null = false;
+  for (size_t i = 0; i < n; ++i) {
+    values[i].assign(row_values[i].text);
+    nulls[i] = row_values[i].kind == SqlValue::kNull;
+    if (nulls[i]) any_null = true;
+  }
+  return any_null;
 }
 
 void ImportData::flush_rows() {

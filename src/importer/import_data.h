@@ -13,6 +13,14 @@
 // one INSERT statement each; the reading runs ahead on a thread of its own
 // while the rows go in.
 //
+// Column types: -t NAME=TYPE gives a column its type whatever its values;
+// under BIGINT or DOUBLE PRECISION an empty value goes in as NULL, and a
+// value that is no number of that type (by FieldSet::detect()) fails the
+// import, in the first reading where there are two. Every other column takes
+// the type its values infer; where more than half of them are numbers and
+// the others make it VARCHAR, a warning on standard error says so (not with
+// -1, whose types come from the first line).
+//
 // Failure: usage errors print their text and make main() return 1 before
 // anything is connected. Every other failure (connection, globbing, an
 // unreadable file, a statement the database rejects) raises
@@ -27,8 +35,10 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "importer/field_set.h"
@@ -59,8 +69,29 @@ class ImportData {
     std::vector<size_t> columns;
     bool bulk = false;
     size_t id = 0;
+    // The fields whose columns -t types BIGINT or DOUBLE PRECISION.
+    std::vector<size_t> typed;
   };
 
+  // What the first reading learns of a column's values beyond its type, and
+  // what -t asks of them.
+  struct ColumnCheck {
+    // The type -t gives the column; T_NONE for none.
+    FieldSet::fieldtype typed = FieldSet::T_NONE;
+    // Values of a type below this need a closer look: for an inferred column
+    // (T_DOUBLE) the ones that are no numbers, for a typed one those that
+    // its type does not take (none for VARCHAR).
+    FieldSet::fieldtype floor = FieldSet::T_DOUBLE;
+    uint64_t values = 0;
+    // The values below `floor`, and where the first of them is.
+    uint64_t others = 0;
+    std::string first_place;
+    std::string first_value;
+  };
+
+  // Takes the NAME=TYPE of a -t; prints the usage error and returns false
+  // for one that is malformed or gives a column a second type.
+  bool add_column_type(const std::string& progname, const std::string& spec);
   // Reads the expanded inputs (or standard input) and fills the table.
   void import_inputs(const std::vector<std::string>& names);
   // With -1: creates the table from the first line with fields and inserts
@@ -73,13 +104,47 @@ class ImportData {
   // Reports an input that cannot be opened (raises without -E).
   void unreadable(const ImportInput& input, int error) const;
 
+  // Adds the check of the column at `position`, named `name`, made just now.
+  void add_check(size_t position, const std::string& name);
+  // Counts a value of the column at `position` whose type detect() has given
+  // as `type`; the value is field `field` of `row`. Raises for a value that
+  // the column's -t type does not take.
+  void count_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
+                   size_t position, FieldSet::fieldtype type) {
+    ColumnCheck& check = checks[position];
+    ++check.values;
+    if (type >= check.floor) return;
+    ++check.others;
+    if (check.others == 1 || check.typed != FieldSet::T_NONE) odd_value(batch, row, field, position);
+  }
+  // A value below its column's floor: the first of an inferred column is
+  // kept for the warning, one of a typed column raises unless it is empty.
+  void odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field, size_t position);
+  // Gives the columns the types of -t; raises for a -t that names none of
+  // them (`first_line`: the columns are those of the first line).
+  void apply_column_types(bool first_line);
+  // Warns about every inferred VARCHAR column whose values are mostly
+  // numbers.
+  void warn_mixed_columns() const;
+  // "FILE:LINE" of `row`, "stdin" for standard input.
+  std::string place(const RowBatch& batch, const RowBatch::Row& row) const;
+  // The error of `value`, at `place`, which the column at `position` does
+  // not take.
+  std::runtime_error not_of_type(const std::string& where, std::string_view value,
+                                 size_t position) const;
+  // The values of `row` with NULL for the empty ones of typed numeric
+  // columns (and, with -1, checked against those types).
+  const SqlValue* typed_values(const RowBatch& batch, const RowBatch::Row& row, const Shape& shape,
+                               const SqlValue* row_values);
+
   // Inserts one row: returns true when a row was inserted, false for a
   // duplicate dropped by -d or a line without fields.
   bool insert_row(const RowBatch& batch, const RowBatch::Row& row);
   // The shape of the fields of `line`, made on first use.
   const Shape& shape_of(std::string_view line);
-  // The texts of `n` values, in `values`.
-  const std::vector<std::string>& texts(const SqlValue* row_values, size_t n);
+  // The texts of `n` values, in `values`, and whether each is NULL, in
+  // `nulls`; returns whether any is.
+  bool texts(const SqlValue* row_values, size_t n);
   // Waits until every row inserted has landed.
   void flush_rows();
   // Whether every row leaves a trace before it is inserted (and then goes in
@@ -129,6 +194,14 @@ class ImportData {
   std::vector<size_t> stream_slots;
   // Working storage for the values of the row at hand.
   std::vector<std::string> values;
+  std::vector<bool> nulls;
+  std::vector<SqlValue> typed_row;
+  // The types of -t, in the order given.
+  std::vector<std::pair<std::string, FieldSet::fieldtype>> column_types;
+  // The check of every column, by its position in `fieldset`.
+  std::vector<ColumnCheck> checks;
+  // The inputs being read.
+  const std::vector<ImportInput>* reading = nullptr;
 };
 
 // Runs an IMPORT-DATA directive: splits its whole `text` (keyword included)

@@ -72,3 +72,12 @@ std::vector<std::string> unique_names(std::string_view line) {
   });
   return names;
 }
+
+std::string_view field_value(std::string_view line, size_t index) {
+  std::string_view value;
+  size_t k = 0;
+  for_each_field(line, [&](std::string_view field) {
+    if (k++ == index) value = split_keyvalue_view(field).second;
+  });
+  return value;
+}

@@ -73,4 +73,8 @@ std::vector<std::pair<std::string, std::string>> name_fields(std::string_view li
 // The unique names of the fields of `line`, in line order.
 std::vector<std::string> unique_names(std::string_view line);
 
+// The value of field `index` (from 0) of `line`, as name_fields() gives it;
+// empty when the line has no such field.
+std::string_view field_value(std::string_view line, size_t index);
+
 #endif  // ZARQUEL_IMPORTER_RESULT_LINE_H_

@@ -67,6 +67,17 @@ void reserve_text(RowBatch& batch, size_t size, size_t keep) {
 
 }  // namespace
 
+uint64_t RowBatch::line_number(const Row& row) const {
+  const char* const at = row.line.data();
+  if (counted_to == nullptr || at < counted_to) {
+    counted_to = text.get();
+    counted_line = first_line;
+  }
+  counted_line += static_cast<uint64_t>(std::count(counted_to, at, '\n'));
+  counted_to = at;
+  return counted_line;
+}
+
 InputSpool::~InputSpool() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -225,7 +236,10 @@ bool RowSource::produce(RowBatch& batch) {
   batch.rows.clear();
   batch.values.clear();
   batch.types.clear();
+  batch.counted_to = nullptr;
   batch.event = RowBatch::kNone;
+  batch.lines_read = lines_read_;
+  batch.bytes_read = bytes_read_;
   while (!open_) {
     if (index_ == inputs_.size()) {
       batch.event = RowBatch::kEnd;
@@ -236,6 +250,8 @@ bool RowSource::produce(RowBatch& batch) {
       if (batch.event != RowBatch::kNone) return true;
     }
   }
+  batch.input = index_;
+  batch.first_line = input_lines_ + 1;
 
   // The cut-off line first, then blocks until one brings a line feed.
   size_t used = carry_.size();
@@ -248,6 +264,8 @@ bool RowSource::produce(RowBatch& batch) {
       add_lines(batch, used, true);
       carry_.clear();
       end_input(batch);
+      batch.lines_read = lines_read_;
+      batch.bytes_read = bytes_read_;
       return true;
     }
     const bool line_feed = std::memchr(batch.text.get() + used, '\n', got) != nullptr;
@@ -258,6 +276,8 @@ bool RowSource::produce(RowBatch& batch) {
   while (batch.text[complete - 1] != '\n') --complete;
   add_lines(batch, complete, false);
   carry_.assign(batch.text.get() + complete, used - complete);
+  batch.lines_read = lines_read_;
+  batch.bytes_read = bytes_read_;
   return true;
 }
 
@@ -265,6 +285,7 @@ bool RowSource::open_input(RowBatch& batch) {
   ImportInput& input = inputs_[index_];
   offset_ = 0;
   block_ = 0;
+  input_lines_ = 0;
   at_end_ = false;
   spooling_ = false;
   if (options_.pass == Pass::kSecond) {
@@ -350,6 +371,7 @@ size_t RowSource::read_block(char* data) {
     }
   }
   offset_ += got;
+  bytes_read_ += got;
   ++block_;
   return got;
 }
@@ -375,16 +397,23 @@ void RowSource::close_file() {
 void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
   const char* const text = batch.text.get();
   size_t begin = 0;
+  uint64_t lines = 0;
   while (begin < size) {
     const void* const found = std::memchr(text + begin, '\n', size - begin);
     if (found == nullptr) {
-      if (last) add_line(batch, std::string_view(text + begin, size - begin));
-      return;
+      if (last) {
+        add_line(batch, std::string_view(text + begin, size - begin));
+        ++lines;
+      }
+      break;
     }
     const size_t end = static_cast<size_t>(static_cast<const char*>(found) - text);
     add_line(batch, std::string_view(text + begin, end - begin));
+    ++lines;
     begin = end + 1;
   }
+  input_lines_ += lines;
+  lines_read_ += lines;
 }
 
 void RowSource::add_line(RowBatch& batch, std::string_view line) {

@@ -102,12 +102,29 @@ struct RowBatch {
   // The type of every field's value (in the first of two readings only).
   std::vector<FieldSet::fieldtype> types;
   Event event = kNone;
+  // The input of the rows and of the event (not of kEnd).
   size_t input = 0;
   int error = 0;
+  // The number, from 1, of the line of that input that `text` begins with.
+  uint64_t first_line = 1;
+  // The lines and bytes of this reading so far, over every input, up to the
+  // end of these rows.
+  uint64_t lines_read = 0;
+  uint64_t bytes_read = 0;
 
   // The bytes that the lines lie in.
   std::unique_ptr<char[]> text;
   size_t capacity = 0;
+
+  // The number, from 1, of the line of `row` in its input. Counts the line
+  // feeds before it in `text`, from the row asked for last when `row` comes
+  // after it.
+  uint64_t line_number(const Row& row) const;
+
+  // Where line_number() counted to, and the number of the line there; null
+  // until it counts in this batch's text.
+  mutable const char* counted_to = nullptr;
+  mutable uint64_t counted_line = 0;
 };
 
 class RowSource {
@@ -166,6 +183,11 @@ class RowSource {
   int fd_ = -1;
   uint64_t offset_ = 0;
   size_t block_ = 0;
+  // The lines of the open input before the one that `carry_` begins.
+  uint64_t input_lines_ = 0;
+  // The lines and bytes of this reading so far.
+  uint64_t lines_read_ = 0;
+  uint64_t bytes_read_ = 0;
   // The start of a line that the last block cut off.
   std::string carry_;
   // The keys of the last row.

@@ -59,14 +59,19 @@ void append_copy_text(std::string& out, std::string_view text) {
 }
 
 // The columns of one row of COPY text, `row` without its line feed,
-// unescaped; a null column ("\N") gives an empty text.
-void split_copy_row(std::string_view row, std::vector<std::string>& columns) {
+// unescaped; a null column ("\N") gives an empty text, and true in `nulls`.
+void split_copy_row(std::string_view row, std::vector<std::string>& columns,
+                    std::vector<bool>& nulls) {
   columns.clear();
+  nulls.clear();
   std::string column;
+  size_t start = 0;
   for (size_t i = 0;; ++i) {
     if (i == row.size() || row[i] == '\t') {
       columns.push_back(column);
+      nulls.push_back(row.substr(start, i - start) == "\\N");
       column.clear();
+      start = i + 1;
       if (i == row.size()) return;
       continue;
     }
@@ -234,8 +239,9 @@ void PgRowInserter::insert(size_t shape, const SqlValue* values) {
   for (size_t k = 0; k < columns.size(); ++k) by_column_[columns[k]] = &values[k];
   for (size_t c = 0; c < by_column_.size(); ++c) {
     if (c > 0) chunk_ += '\t';
-    if (by_column_[c] == nullptr) {
+    if (by_column_[c] == nullptr || by_column_[c]->kind == SqlValue::kNull) {
       chunk_ += "\\N";
+      by_column_[c] = nullptr;
     } else {
       append_copy_text(chunk_, by_column_[c]->text);
       by_column_[c] = nullptr;
@@ -294,15 +300,18 @@ void PgRowInserter::resend_chunk() {
         PQresStatus(PGRES_FATAL_ERROR), pg_.errmsg()));
   }
   std::vector<std::string> columns;
+  std::vector<bool> nulls;
   std::vector<SqlValue> values;
   size_t begin = 0;
   for (const uint32_t shape : row_shapes_) {
     const size_t end = chunk_.find('\n', begin);
-    split_copy_row(std::string_view(chunk_).substr(begin, end - begin), columns);
+    split_copy_row(std::string_view(chunk_).substr(begin, end - begin), columns, nulls);
     begin = end + 1;
     const Shape& s = shapes_[shape];
     values.clear();
-    for (const size_t column : s.columns) values.push_back(SqlValue::of_text(columns[column]));
+    for (const size_t column : s.columns) {
+      values.push_back(nulls[column] ? SqlValue::null() : SqlValue::of_text(columns[column]));
+    }
     insert_by_statement(s, values.data());
   }
   // Raises the error of the failing row.
@@ -353,15 +362,30 @@ SqlQueryRef PgSqlDatabase::query(const std::string& sql, const std::vector<std::
   return std::make_shared<PgSqlQuery>(*this, sql, params);
 }
 
+SqlQueryRef PgSqlDatabase::query(const std::string& sql, const std::vector<std::string>& params,
+                                 const std::vector<bool>& nulls) {
+  return std::make_shared<PgSqlQuery>(*this, sql, params, &nulls);
+}
+
 void PgSqlDatabase::execute_deferred(const std::string& sql,
                                      const std::vector<std::string>& params) {
+  defer(sql, params, nullptr);
+}
+
+void PgSqlDatabase::execute_deferred(const std::string& sql, const std::vector<std::string>& params,
+                                     const std::vector<bool>& nulls) {
+  defer(sql, params, &nulls);
+}
+
+void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>& params,
+                          const std::vector<bool>* nulls) {
   end_copy();
   if (!pipeline_) {
     // Between two sync points the server runs the statements in one implicit
     // transaction: outside a transaction block that would change which rows a
     // failure leaves behind.
     if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || PQenterPipelineMode(conn_) != 1) {
-      query(sql, params);
+      const PgSqlQuery run_now(*this, sql, params, nulls);
       return;
     }
     pipeline_ = true;
@@ -381,7 +405,8 @@ void PgSqlDatabase::execute_deferred(const std::string& sql,
 
   std::vector<const char*> values;
   values.reserve(params.size());
-  for (const std::string& p : params) values.push_back(p.c_str());
+  for (size_t k = 0; k < params.size(); ++k)
+    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
   if (PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                           values.data(), nullptr, nullptr, 0) != 1) {
     if (failure_.empty()) failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
@@ -529,12 +554,13 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryIm
 }
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
-                       const std::vector<std::string>& params)
+                       const std::vector<std::string>& params, const std::vector<bool>* nulls)
     : SqlQueryImpl(query), db_(db) {
   db_.flush();
   std::vector<const char*> values;
   values.reserve(params.size());
-  for (const std::string& p : params) values.push_back(p.c_str());
+  for (size_t k = 0; k < params.size(); ++k)
+    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
   res_ = PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
                       values.data(), nullptr, nullptr, 0);
   check_status();

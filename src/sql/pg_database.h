@@ -61,10 +61,14 @@ class PgSqlDatabase final : public SqlDatabase {
   SqlQueryRef query(const std::string& sql) override;
   // Parameters travel as text; an empty string is an empty text, never NULL.
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
+  SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params,
+                    const std::vector<bool>& nulls) override;
   // Deferred only inside a transaction block: outside one, each statement
   // runs at once and commits on its own, as with query(). Not for statements
   // that begin or end a transaction.
   void execute_deferred(const std::string& sql, const std::vector<std::string>& params) override;
+  void execute_deferred(const std::string& sql, const std::vector<std::string>& params,
+                        const std::vector<bool>& nulls) override;
   // Ends the COPY of a row inserter, if one runs, then waits for the
   // results of every deferred statement and leaves pipeline mode, also when
   // it raises; the connection is then ready for the next statement (a
@@ -105,6 +109,9 @@ class PgSqlDatabase final : public SqlDatabase {
     size_t statement;  // Index into statements_; unused for kSync.
   };
 
+  // The two execute_deferred(); `nulls` may be null (no NULLs).
+  void defer(const std::string& sql, const std::vector<std::string>& params,
+             const std::vector<bool>* nulls);
   // Sends a sync point after the requests sent since the last one, if any.
   void sync();
   // Reads the results up to and including the oldest sync point in flight;
@@ -133,11 +140,13 @@ class PgSqlDatabase final : public SqlDatabase {
 
 class PgSqlQuery final : public SqlQueryImpl {
  public:
-  // Runs `query` (with `params` bound as text to $1, $2, ...) after the
-  // deferred statements of `db`; raises when the server reports an error. A statement without rows
-  // gives a valid object, whose counts raise "Did not return tuples".
+  // Runs `query` (with `params` bound as text to $1, $2, ..., NULL where
+  // `nulls`, if given, says so) after the deferred statements of `db`; raises
+  // when the server reports an error. A statement without rows gives a valid
+  // object, whose counts raise "Did not return tuples".
   PgSqlQuery(PgSqlDatabase& db, const std::string& query);
-  PgSqlQuery(PgSqlDatabase& db, const std::string& query, const std::vector<std::string>& params);
+  PgSqlQuery(PgSqlDatabase& db, const std::string& query, const std::vector<std::string>& params,
+             const std::vector<bool>* nulls = nullptr);
   ~PgSqlQuery() override;
 
   PgSqlQuery(const PgSqlQuery&) = delete;

@@ -39,8 +39,18 @@ void SqlRowInserter::insert(size_t shape, const SqlValue* values) {
 
 void SqlRowInserter::insert_by_statement(const Shape& shape, const SqlValue* values) {
   params_.resize(shape.columns.size());
-  for (size_t k = 0; k < params_.size(); ++k) params_[k].assign(values[k].text);
-  db_.execute_deferred(shape.sql, params_);
+  bool any_null = false;
+  for (size_t k = 0; k < params_.size(); ++k) {
+    params_[k].assign(values[k].text);
+    if (values[k].kind == SqlValue::kNull) any_null = true;
+  }
+  if (!any_null) {
+    db_.execute_deferred(shape.sql, params_);
+    return;
+  }
+  nulls_.resize(params_.size());
+  for (size_t k = 0; k < params_.size(); ++k) nulls_[k] = values[k].kind == SqlValue::kNull;
+  db_.execute_deferred(shape.sql, params_, nulls_);
 }
 
 bool SqlDatabase::counts_any(const std::string& sql, const std::string& name) {

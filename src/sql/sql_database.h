@@ -63,6 +63,11 @@ class SqlDatabase {
   // copied; they need not outlive the call.
   virtual SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) = 0;
 
+  // The same, but with NULL bound instead of params[k] wherever nulls[k];
+  // `nulls` is as long as `params`.
+  virtual SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params,
+                            const std::vector<bool>& nulls) = 0;
+
   // Runs `sql` with `params` bound as for query() and drops its rows, if any.
   // The engine may hold the statement back and send it together with the
   // ones after it; it has run at the latest when flush() or any other call
@@ -72,6 +77,12 @@ class SqlDatabase {
   // take effect. By default the statement runs at once.
   virtual void execute_deferred(const std::string& sql, const std::vector<std::string>& params) {
     query(sql, params);
+  }
+
+  // The same, with NULLs as for query(sql, params, nulls).
+  virtual void execute_deferred(const std::string& sql, const std::vector<std::string>& params,
+                                const std::vector<bool>& nulls) {
+    query(sql, params, nulls);
   }
 
   // Waits until every deferred statement has run; raises the first failure.
@@ -118,8 +129,8 @@ class SqlDatabase {
 // it must go before its connection, and before that transaction ends.
 //
 // A shape is the statement that inserts one row alone, with the row's values
-// bound as text to $1, $2, ... in the row's order, and for each of those
-// values the inserter column it fills. A column that a row's shape leaves
+// bound as text (or as NULL, for a NULL value) to $1, $2, ... in the row's
+// order, and for each of those values the inserter column it fills. A column that a row's shape leaves
 // out is NULL in the new row, so the caller leaves out only columns without
 // a default (as in a table it has just created). A row that the table
 // rejects raises exactly the error that its shape's statement raises with
@@ -164,8 +175,10 @@ class SqlRowInserter {
   std::vector<Shape> shapes_;
 
  private:
-  // The text values of the row at hand, kept to save allocations.
+  // The text values of the row at hand and which of them are NULL, kept to
+  // save allocations.
   std::vector<std::string> params_;
+  std::vector<bool> nulls_;
 };
 
 // The result of one statement, read either sequentially (step() until false)

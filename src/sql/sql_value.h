@@ -1,5 +1,5 @@
 // A value on its way into a table: its text, and the number that the text
-// stands for when that number is beyond doubt.
+// stands for when that number is beyond doubt; or NULL.
 //
 // Engines that store numbers in their own form (SQLite, in columns of
 // numeric affinity) turn the text of a number into that form themselves; a
@@ -20,9 +20,10 @@ struct SqlValue {
     kText,     // No number, or none beyond doubt: only `text` counts.
     kInteger,  // `integer` holds the number.
     kReal,     // `real` holds the number.
+    kNull,     // NULL; `text` is empty and does not count.
   };
 
-  // The text, which always counts; it need not end in a NUL byte.
+  // The text, which counts but for NULL; it need not end in a NUL byte.
   std::string_view text;
   Kind kind = kText;
   union {
@@ -34,6 +35,13 @@ struct SqlValue {
   static SqlValue of_text(std::string_view text) {
     SqlValue v;
     v.text = text;
+    return v;
+  }
+
+  // NULL.
+  static SqlValue null() {
+    SqlValue v;
+    v.kind = kNull;
     return v;
   }
 

@@ -113,6 +113,10 @@ void SQLiteRowInserter::clear_shapes() {
 
 void SQLiteRowInserter::bind(size_t column, const SqlValue& value) {
   const int index = static_cast<int>(column) + 1;
+  if (value.kind == SqlValue::kNull) {
+    sqlite3_bind_null(stmt_, index);
+    return;
+  }
   if (numeric_[column]) {
     if (value.kind == SqlValue::kInteger) {
       sqlite3_bind_int64(stmt_, index, value.integer);
@@ -231,6 +235,11 @@ SqlQueryRef SQLiteDatabase::query(const std::string& sql, const std::vector<std:
   return std::make_shared<SQLiteQuery>(*this, sql, params);
 }
 
+SqlQueryRef SQLiteDatabase::query(const std::string& sql, const std::vector<std::string>& params,
+                                  const std::vector<bool>& nulls) {
+  return std::make_shared<SQLiteQuery>(*this, sql, params, &nulls);
+}
+
 std::unique_ptr<SqlRowInserter> SQLiteDatabase::row_inserter(
     const std::string& table, const std::vector<std::string>& columns) {
   return std::make_unique<SQLiteRowInserter>(*this, table, columns);
@@ -264,7 +273,7 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query)
 }
 
 SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
-                         const std::vector<std::string>& params)
+                         const std::vector<std::string>& params, const std::vector<bool>* nulls)
     : SqlQueryImpl(query),
       db_(db),
       stmt_(db.take_statement(query)),
@@ -274,6 +283,10 @@ SQLiteQuery::SQLiteQuery(SQLiteDatabase& db, const std::string& query,
   // The engine reads the values from this query's own copies, which live as
   // long as the statement runs for it.
   for (size_t k = 0; k < params_.size(); ++k) {
+    if (nulls != nullptr && (*nulls)[k]) {
+      sqlite3_bind_null(stmt_, parameter_index(stmt_, k));
+      continue;
+    }
     sqlite3_bind_text(stmt_, parameter_index(stmt_, k), params_[k].data(),
                       static_cast<int>(params_[k].size()), SQLITE_STATIC);
   }

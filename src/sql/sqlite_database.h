@@ -40,6 +40,8 @@ class SQLiteDatabase final : public SqlDatabase {
   // Only the first statement of `sql` is compiled and run.
   SqlQueryRef query(const std::string& sql) override;
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
+  SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params,
+                    const std::vector<bool>& nulls) override;
   // Looks only at the main database's catalogue: TEMPORARY tables are not seen.
   bool exist_table(const std::string& table) override;
   // One INSERT statement for all rows, its values bound as numbers where the
@@ -73,10 +75,12 @@ class SQLiteDatabase final : public SqlDatabase {
 
 class SQLiteQuery final : public SqlQueryImpl, private SqlDataCache {
  public:
-  // Compiles the first statement of `query`, binds `params` as text and
-  // steps once; raises on a compile or first-step failure.
+  // Compiles the first statement of `query`, binds `params` as text (NULL
+  // where `nulls`, if given, says so) and steps once; raises on a compile or
+  // first-step failure.
   SQLiteQuery(SQLiteDatabase& db, const std::string& query);
-  SQLiteQuery(SQLiteDatabase& db, const std::string& query, const std::vector<std::string>& params);
+  SQLiteQuery(SQLiteDatabase& db, const std::string& query, const std::vector<std::string>& params,
+              const std::vector<bool>* nulls = nullptr);
   ~SQLiteQuery() override;
 
   unsigned int num_rows() const override;

@@ -74,6 +74,34 @@ TEST(FieldSetSqlname, NamesEveryType) {
   EXPECT_STREQ(FieldSet::sqlname(FieldSet::T_INTEGER), "BIGINT");
 }
 
+TEST(FieldSetNamedType, TakesTheTypeWordsInAnyCase) {
+  const std::vector<std::pair<std::string, FieldSet::fieldtype>> cases = {
+      {"BIGINT", FieldSet::T_INTEGER},
+      {"bigint", FieldSet::T_INTEGER},
+      {"Integer", FieldSet::T_INTEGER},
+      {"DOUBLE", FieldSet::T_DOUBLE},
+      {"double precision", FieldSet::T_DOUBLE},
+      {"DOUBLE PRECISION", FieldSet::T_DOUBLE},
+      {"real", FieldSet::T_DOUBLE},
+      {"VARCHAR", FieldSet::T_VARCHAR},
+      {"Text", FieldSet::T_VARCHAR},
+      // Anything else names no type.
+      {"", FieldSet::T_NONE},
+      {"INT", FieldSet::T_NONE},
+      {"FLOAT", FieldSet::T_NONE},
+      {"NONE", FieldSet::T_NONE},
+      {"PRECISION", FieldSet::T_NONE},
+      {"DOUBLE  PRECISION", FieldSet::T_NONE},
+      {" BIGINT", FieldSet::T_NONE},
+      {"BIGINT ", FieldSet::T_NONE},
+      {"VARCHAR(10)", FieldSet::T_NONE},
+      {std::string("TEXT\0", 5), FieldSet::T_NONE},
+  };
+  for (const auto& [word, type] : cases) {
+    EXPECT_EQ(FieldSet::named_type(word), type) << "word '" << word << "'";
+  }
+}
+
 TEST(FieldSetAddField, WidensButNeverNarrows) {
   struct Case {
     std::vector<std::string> values;

@@ -32,6 +32,7 @@ const char kUsage[] =
     "  -T       Import into TEMPORARY table (for in-file processing).\n"
     "  -P       Import into non-TEMPORARY table (reverts the default -T).\n"
     "  -A       Append rows if the table already exists (schema must match).\n"
+    "  -t N=T   Give column N the type T (BIGINT, DOUBLE or VARCHAR).\n"
     "  -v       Increase verbosity.\n"
     "  --help   Print this text on standard output.\n"
     "  --version  Print the version.\n"
@@ -460,6 +461,233 @@ TEST_F(Import, UsageErrorsReturnOneAndTouchNothing) {
     EXPECT_EQ(run(false, args), 1) << testing::PrintToString(args);
     EXPECT_EQ(err_, text) << testing::PrintToString(args);
     EXPECT_EQ(g_db, nullptr);
+  }
+}
+
+TEST_F(Import, ColumnTypesFromTheCommandLine) {
+  write("a.txt",
+        "RESULT t=9 d=1 v=10 w=x\n"
+        "RESULT t=10 d=2.5e1 v= w=y\n"
+        "RESULT t= d= v=7 w=z\n");
+  struct Case {
+    std::vector<std::string> types;
+    Rows columns;
+    Rows values;  // Each value with its storage class.
+  };
+  const std::vector<Case> cases = {
+      // Inferred: t and v are VARCHAR because of their empty values.
+      {{},
+       {{"t", "VARCHAR"}, {"d", "VARCHAR"}, {"v", "VARCHAR"}, {"w", "VARCHAR"}},
+       {{"9:text", "1:text", "10:text", "x:text"},
+        {"10:text", "2.5e1:text", ":text", "y:text"},
+        {":text", ":text", "7:text", "z:text"}}},
+      // Typed numbers: empty values are NULL; DOUBLE takes whole numbers too.
+      {{"t=BIGINT", "d=DOUBLE"},
+       {{"t", "BIGINT"}, {"d", "DOUBLE PRECISION"}, {"v", "VARCHAR"}, {"w", "VARCHAR"}},
+       {{"9:integer", "1.0:real", "10:text", "x:text"},
+        {"10:integer", "25.0:real", ":text", "y:text"},
+        {"NULL:null", "NULL:null", "7:text", "z:text"}}},
+      // The other names of the types, in any letter case; VARCHAR keeps
+      // numbers and empty values as text.
+      {{"t=integer", "d=Real", "v=TEXT", "w=varchar"},
+       {{"t", "BIGINT"}, {"d", "DOUBLE PRECISION"}, {"v", "VARCHAR"}, {"w", "VARCHAR"}},
+       {{"9:integer", "1.0:real", "10:text", "x:text"},
+        {"10:integer", "25.0:real", ":text", "y:text"},
+        {"NULL:null", "NULL:null", "7:text", "z:text"}}},
+      // DOUBLE PRECISION as one word with a blank, and the same -t twice.
+      {{"d=double precision", "d=DOUBLE"},
+       {{"t", "VARCHAR"}, {"d", "DOUBLE PRECISION"}, {"v", "VARCHAR"}, {"w", "VARCHAR"}},
+       {{"9:text", "1.0:real", "10:text", "x:text"},
+        {"10:text", "25.0:real", ":text", "y:text"},
+        {":text", "NULL:null", "7:text", "z:text"}}},
+  };
+  const std::string stored =
+      "SELECT COALESCE(t, 'NULL') || ':' || typeof(t), COALESCE(d, 'NULL') || ':' || typeof(d), "
+      "COALESCE(v, 'NULL') || ':' || typeof(v), COALESCE(w, 'NULL') || ':' || typeof(w) FROM t "
+      "ORDER BY rowid";
+  for (const Case& c : cases) {
+    // Both readings, and every row through its own statement (-v -v).
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, std::vector<std::string>{"-v", "-v"}}) {
+      std::vector<std::string> args = mode;
+      for (const std::string& type : c.types) {
+        args.push_back("-t");
+        args.push_back(type);
+      }
+      args.push_back("t");
+      args.push_back("a.txt");
+      ASSERT_EQ(run(false, args), 0) << error_ << testing::PrintToString(args);
+      EXPECT_EQ(columns("t"), c.columns) << testing::PrintToString(args);
+      EXPECT_EQ(rows(stored), c.values) << testing::PrintToString(args);
+    }
+  }
+
+  // With -1 the first line types the other columns.
+  ASSERT_EQ(run(false, {"-1", "-t", "t=BIGINT", "-t", "d=DOUBLE", "-t", "w=BIGINT", "t", "a.txt"}),
+            -1);
+  EXPECT_EQ(error_, "Error in a.txt:1: value 'x' of column w is not a BIGINT");
+  ASSERT_EQ(run(false, {"-1", "-t", "t=BIGINT", "-t", "v=TEXT", "t", "a.txt"}), 0) << error_;
+  EXPECT_EQ(columns("t"),
+            (Rows{{"t", "BIGINT"}, {"d", "BIGINT"}, {"v", "VARCHAR"}, {"w", "VARCHAR"}}));
+  EXPECT_EQ(rows(stored), (Rows{{"9:integer", "1:integer", "10:text", "x:text"},
+                                {"10:integer", "25:integer", ":text", "y:text"},
+                                {"NULL:null", ":text", "7:text", "z:text"}}));
+}
+
+TEST_F(Import, ValuesThatATypedColumnDoesNotTakeFailTheImport) {
+  g_db->execute("CREATE TABLE t (v); INSERT INTO t VALUES ('old')");
+  struct Case {
+    std::string type;
+    std::string value;
+    std::string error_type;
+  };
+  const std::vector<Case> cases = {
+      {"BIGINT", "1.5", "BIGINT"},
+      {"BIGINT", "1e3", "BIGINT"},
+      {"bigint", "9223372036854775808", "BIGINT"},
+      {"BIGINT", "x", "BIGINT"},
+      {"BIGINT", "--1", "BIGINT"},
+      {"DOUBLE", "abc", "DOUBLE PRECISION"},
+      {"REAL", "inf", "DOUBLE PRECISION"},
+      {"DOUBLE", "1,5", "DOUBLE PRECISION"},
+      {"DOUBLE", "99999999999999999999", "DOUBLE PRECISION"},
+  };
+  for (const Case& c : cases) {
+    // The bad value in line 3 of the second file, after good and empty ones.
+    write("a.txt", "RESULT n=1\nRESULT n=\n");
+    write("b.txt", "noise\nRESULT n=2\nRESULT n=" + c.value + "\nRESULT n=3\n");
+    const std::string error =
+        "Error in b.txt:3: value '" + c.value + "' of column n is not a " + c.error_type;
+    for (const bool first_line : {false, true}) {
+      std::vector<std::string> args = {"-t", "n=" + c.type, "t", "a.txt", "b.txt"};
+      if (first_line) args.insert(args.begin(), "-1");
+      EXPECT_EQ(run(false, args), -1) << c.value;
+      EXPECT_EQ(error_, error) << c.value;
+      // Nothing committed: the old table is there with its rows.
+      EXPECT_EQ(rows("SELECT * FROM t"), (Rows{{"old"}})) << c.value;
+      // Without -1 the first reading fails, before the table is touched.
+      EXPECT_EQ(err_, first_line ? "Table \"t\" exists. Replacing data.\n"
+                                   "Imported 2 rows of data from a.txt\n"
+                                 : "Cached 2 rows of data from a.txt\n")
+          << c.value;
+      // A new table is not there afterwards.
+      args[args.size() - 3] = "fresh";
+      EXPECT_EQ(run(false, args), -1) << c.value;
+      EXPECT_EQ(error_, error) << c.value;
+      EXPECT_FALSE(has_table("fresh", "main")) << c.value;
+    }
+  }
+  EXPECT_TRUE(g_db->execute("BEGIN; COMMIT"));
+
+  // Standard input is "stdin"; control characters are shown escaped.
+  std::istringstream input(std::string("RESULT n=1\nRESULT n=2\r\nRESULT n=\x01\0z\n", 36));
+  std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
+  const int status = run(true, {"-t", "n=BIGINT", "u"});
+  std::cin.rdbuf(old);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(error_, "Error in stdin:2: value '2\\r' of column n is not a BIGINT");
+  EXPECT_FALSE(has_table("u", "temp"));
+  write("c.txt", std::string("RESULT n=\x01\0z\x7f\n", 14));
+  EXPECT_EQ(run(false, {"-t", "n=DOUBLE", "u", "c.txt"}), -1);
+  EXPECT_EQ(error_, "Error in c.txt:1: value '\\x01\\0z\\x7f' of column n is not a DOUBLE PRECISION");
+}
+
+TEST_F(Import, ColumnTypeForAColumnNoLineHas) {
+  write("a.txt", "RESULT n=1 m=2\nRESULT k=3\n");
+  write("empty.txt", "no results\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"-t", "n=BIGINT", "-t", "x=VARCHAR", "t", "a.txt"},
+       "Error: -t names column x, which no result line has"},
+      {{"-t", "N=BIGINT", "t", "a.txt"}, "Error: -t names column N, which no result line has"},
+      {{"-t", "x=BIGINT", "t", "empty.txt"}, "Error: -t names column x, which no result line has"},
+      // With -1 the first line has the columns.
+      {{"-1", "-t", "k=BIGINT", "t", "a.txt"},
+       "Error: -t names column k, which the first result line lacks"},
+      {{"-1", "-t", "x=BIGINT", "t", "empty.txt"},
+       "Error: -t names column x, which no result line has"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(false, c.args), -1) << testing::PrintToString(c.args);
+    EXPECT_EQ(error_, c.error) << testing::PrintToString(c.args);
+    EXPECT_FALSE(has_table("t", "main")) << testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(Import, MalformedColumnTypesAreUsageErrors) {
+  g_db_free();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-t", "n", "t"}, "import: invalid -t 'n': NAME=TYPE expected\n"},
+      {{"-t", "=BIGINT", "t"}, "import: invalid -t '=BIGINT': NAME=TYPE expected\n"},
+      {{"-t", "n=", "t"},
+       "import: invalid -t 'n=': TYPE must be BIGINT, DOUBLE or VARCHAR (or INTEGER, REAL, "
+       "TEXT)\n"},
+      {{"-t=n=FLOAT", "t"},
+       "import: invalid -t 'n=FLOAT': TYPE must be BIGINT, DOUBLE or VARCHAR (or INTEGER, REAL, "
+       "TEXT)\n"},
+      {{"-t", "n=BIGINT", "-t", "n=TEXT", "t"},
+       "import: invalid -t 'n=TEXT': column n has another type from an earlier -t\n"},
+      {{"t", "-t"}, "import: invalid command line argument '-t'\n"},
+  };
+  for (const auto& [args, text] : cases) {
+    EXPECT_EQ(run(false, args), 1) << testing::PrintToString(args);
+    EXPECT_EQ(err_, text) << testing::PrintToString(args);
+    EXPECT_EQ(g_db, nullptr);
+  }
+}
+
+TEST_F(Import, VarcharColumnsOfMostlyNumbersAreWarnedAbout) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> options;
+    std::string warnings;
+  };
+  const std::vector<Case> cases = {
+      {"RESULT t=1\nRESULT t=2\nRESULT t=\n", {},
+       "warning: column t is VARCHAR: 1 of 3 values are not numbers (first: a.txt:3: '')\n"},
+      // Numbers of both kinds count; the first non-number is named.
+      {"RESULT v=1.5\nnoise\nRESULT v=x\nRESULT v=2\nRESULT v=y\nRESULT v=3e2\nRESULT v=4\n", {},
+       "warning: column v is VARCHAR: 2 of 6 values are not numbers (first: a.txt:3: 'x')\n"},
+      // Lines without the column do not count.
+      {"RESULT a=1\nRESULT a=2 b=1\nRESULT a=x\nRESULT a=3\n", {},
+       "warning: column a is VARCHAR: 1 of 4 values are not numbers (first: a.txt:3: 'x')\n"},
+      // Control characters are shown escaped.
+      {std::string("RESULT c=1\nRESULT c=2\nRESULT c=\x01\0\n", 34), {},
+       "warning: column c is VARCHAR: 1 of 3 values are not numbers (first: a.txt:3: "
+       "'\\x01\\0')\n"},
+      // Columns in the order of the table.
+      {"RESULT p=1 q=1\nRESULT p=z q=2\nRESULT p=3 q=w\n", {},
+       "warning: column p is VARCHAR: 1 of 3 values are not numbers (first: a.txt:2: 'z')\n"
+       "warning: column q is VARCHAR: 1 of 3 values are not numbers (first: a.txt:3: 'w')\n"},
+      // Half the values or fewer: none.
+      {"RESULT t=1\nRESULT t=x\n", {}, ""},
+      {"RESULT t=x\nRESULT t=1\nRESULT t=y\n", {}, ""},
+      // Numbers only, or a column that -t types: none.
+      {"RESULT t=1\nRESULT t=2.5\n", {}, ""},
+      {"RESULT t=1\nRESULT t=2\nRESULT t=x\n", {"-t", "t=VARCHAR"}, ""},
+      // With -1 the first line types the columns: none.
+      {"RESULT t=x\nRESULT t=1\nRESULT t=2\n", {"-1"}, ""},
+  };
+  for (const Case& c : cases) {
+    write("a.txt", c.content);
+    std::vector<std::string> args = c.options;
+    args.push_back("t");
+    args.push_back("a.txt");
+    ASSERT_EQ(run(false, args), 0) << error_;
+    // The warnings come before the last line, the total.
+    std::istringstream lines(err_);
+    std::string line;
+    std::string warnings;
+    std::string last;
+    while (std::getline(lines, line)) {
+      if (line.rfind("warning: ", 0) == 0) warnings += line + "\n";
+      last = line;
+    }
+    EXPECT_EQ(warnings, c.warnings) << c.content;
+    EXPECT_EQ(last.rfind("Imported in total ", 0), 0u) << err_;
   }
 }
 

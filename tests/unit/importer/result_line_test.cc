@@ -67,7 +67,12 @@ TEST(NameFields, SplitsLinesIntoNamedFields) {
       {"RESULT     ", {}},
       {"RESULT\t \t", {{" ", "1"}}},
   };
-  for (const auto& [line, fields] : cases) EXPECT_EQ(name_fields(line), fields) << line;
+  for (const auto& [line, fields] : cases) {
+    EXPECT_EQ(name_fields(line), fields) << line;
+    // One field's value alone, and none past the last field.
+    for (size_t k = 0; k < fields.size(); ++k) EXPECT_EQ(field_value(line, k), fields[k].second);
+    EXPECT_EQ(field_value(line, fields.size()), "") << line;
+  }
 }
 
 }  // namespace

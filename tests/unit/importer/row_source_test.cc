@@ -288,6 +288,72 @@ TEST_F(RowSourceTest, RepeatedLinesAreMarkedExactly) {
                                       "end of b.txt"}));
 }
 
+// Where each row of a reading lies ("input:line") and the reading's counts
+// at its end ("lines N, bytes N").
+std::vector<std::string> read_places(std::vector<ImportInput>& inputs,
+                                     const RowSource::Options& options) {
+  std::vector<std::string> out;
+  RowSource source(inputs, options);
+  uint64_t lines = 0;
+  uint64_t bytes = 0;
+  for (;;) {
+    const RowBatch& batch = source.next();
+    const size_t first = out.size();
+    for (const RowBatch::Row& row : batch.rows)
+      out.push_back(inputs[batch.input].name + ":" + std::to_string(batch.line_number(row)));
+    // Asked again out of order, the last row and then the first give the same
+    // numbers.
+    if (!batch.rows.empty()) {
+      const std::string& name = inputs[batch.input].name;
+      EXPECT_EQ(out.back(), name + ":" + std::to_string(batch.line_number(batch.rows.back())));
+      EXPECT_EQ(out[first], name + ":" + std::to_string(batch.line_number(batch.rows.front())));
+    }
+    // The counts never go back.
+    EXPECT_GE(batch.lines_read, lines);
+    EXPECT_GE(batch.bytes_read, bytes);
+    lines = batch.lines_read;
+    bytes = batch.bytes_read;
+    if (batch.event == RowBatch::kEnd) break;
+  }
+  out.push_back("lines " + std::to_string(lines) + ", bytes " + std::to_string(bytes));
+  return out;
+}
+
+TEST_F(RowSourceTest, RowsKnowTheirLineNumbersAndReadingsCountLinesAndBytes) {
+  const std::string second = "noise\n\nRESULT b=1\nRESULT b=2";
+  write("b.txt", second);
+  for (const std::string& content : contents()) {
+    write("in.txt", content);
+    // The lines as reading line by line numbers them.
+    std::vector<std::string> expected;
+    uint64_t lines = 0;
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"in.txt", content},
+                                     std::pair<std::string, std::string>{"b.txt", second}}) {
+      std::istringstream in(text);
+      std::string line;
+      uint64_t number = 0;
+      while (std::getline(in, line)) {
+        ++number;
+        if (result_prefix(line) != 0) expected.push_back(name + ":" + std::to_string(number));
+      }
+      lines += number;
+    }
+    expected.push_back("lines " + std::to_string(lines) + ", bytes " +
+                       std::to_string(content.size() + second.size()));
+    for (const bool thread : {false, true}) {
+      std::vector<ImportInput> inputs = file_inputs({"in.txt", "b.txt"});
+      RowSource::Options options;
+      options.thread = thread;
+      for (const RowSource::Pass pass :
+           {RowSource::Pass::kOnly, RowSource::Pass::kFirst, RowSource::Pass::kSecond}) {
+        options.pass = pass;
+        EXPECT_EQ(read_places(inputs, options), expected)
+            << "content of " << content.size() << " bytes, thread " << thread;
+      }
+    }
+  }
+}
+
 TEST(LineSet, HoldsEveryDistinctLineOnce) {
   LineSet set;
   std::vector<std::string> lines = {"",  "a", "ab", "a\nb", std::string("a\0b", 3),

@@ -55,7 +55,15 @@ class SqlDatabaseTest : public testing::TestWithParam<Engine> {
   // cell shown as "<NULL>".
   std::vector<std::string> rows(const std::string& sql,
                                 const std::vector<std::string>& params = {}) {
-    const SqlQueryRef q = db().query(sql, params);
+    return rows_of(db().query(sql, params));
+  }
+  // The same with NULL parameters where `nulls` says so.
+  std::vector<std::string> rows(const std::string& sql, const std::vector<std::string>& params,
+                                const std::vector<bool>& nulls) {
+    return rows_of(db().query(sql, params, nulls));
+  }
+
+  static std::vector<std::string> rows_of(const SqlQueryRef& q) {
     std::vector<std::string> result;
     while (q->step()) {
       std::string row;
@@ -205,6 +213,110 @@ TEST_P(SqlDatabaseTest, ParametersAreCopiedAndBoundAsText) {
     sql += (i > 0 ? ", " : "") + db().placeholder(i);
   }
   EXPECT_EQ(rows(sql, ten), std::vector<std::string>{"p1|p2|p3|p4|p5|p6|p7|p8|p9|p10"});
+}
+
+TEST_P(SqlDatabaseTest, ParametersMarkedAsNullAreBoundAsNull) {
+  db().execute("CREATE TABLE n (seq integer, i bigint, v text)");
+  struct Case {
+    std::string what;
+    std::vector<std::string> params;
+    std::vector<bool> nulls;
+    std::string expected;  // The row stored, as rows() shows it.
+  };
+  // A NULL parameter's text does not count; the others stay as they are.
+  const std::vector<Case> cases = {
+      {"none", {"5", ""}, {false, false}, "5|"},
+      {"a number", {"", "x"}, {true, false}, "<NULL>|x"},
+      {"a text with a text given", {"7", "ignored"}, {false, true}, "7|<NULL>"},
+      {"both", {"", ""}, {true, true}, "<NULL>|<NULL>"},
+  };
+  const std::string insert = "INSERT INTO n (seq, i, v) VALUES ($1, $2, $3)";
+  // By query(), by execute_deferred() outside and inside a transaction.
+  for (int way = 0; way < 3; ++way) {
+    db().execute("DELETE FROM n");
+    if (way == 2) db().execute("BEGIN");
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::vector<std::string> params = {std::to_string(k)};
+      params.insert(params.end(), cases[k].params.begin(), cases[k].params.end());
+      std::vector<bool> nulls = {false};
+      nulls.insert(nulls.end(), cases[k].nulls.begin(), cases[k].nulls.end());
+      if (way == 0) {
+        db().query(insert, params, nulls);
+      } else {
+        db().execute_deferred(insert, params, nulls);
+      }
+    }
+    db().flush();
+    if (way == 2) db().execute("COMMIT");
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.expected);
+    EXPECT_EQ(rows("SELECT i, v FROM n ORDER BY seq"), expected) << "way " << way;
+  }
+  // A NULL in a query.
+  EXPECT_EQ(rows("SELECT COALESCE($1, 'was null'), $2", {"given", "b"}, {true, false}),
+            std::vector<std::string>{"was null|b"});
+}
+
+TEST_P(SqlDatabaseTest, RowInserterStoresNullValuesAsNull) {
+  db().execute("CREATE TABLE r (seq integer, i bigint, d double precision, v text)");
+  db().execute("BEGIN");
+  const auto inserter = db().row_inserter("r", {"seq", "i", "d", "v"});
+  ASSERT_EQ(inserter->add_shape("INSERT INTO r (seq,i,d,v) VALUES ($1,$2,$3,$4)", {0, 1, 2, 3}),
+            0u);
+  ASSERT_EQ(inserter->add_shape("INSERT INTO r (v,seq) VALUES ($1,$2)", {3, 0}), 1u);
+  const std::vector<std::vector<SqlValue>> all = {
+      {SqlValue::read("0"), SqlValue::null(), SqlValue::null(), SqlValue::null()},
+      {SqlValue::read("1"), SqlValue::read("10"), SqlValue::read("2.5"), SqlValue::of_text("")},
+      {SqlValue::read("2"), SqlValue::read("-3"), SqlValue::null(), SqlValue::of_text("\\N")},
+  };
+  for (const std::vector<SqlValue>& values : all) inserter->insert(0, values.data());
+  const std::vector<SqlValue> partial = {SqlValue::null(), SqlValue::read("3")};
+  inserter->insert(1, partial.data());
+  inserter->flush();
+  db().execute("COMMIT");
+  EXPECT_EQ(rows("SELECT seq, i, d, v FROM r ORDER BY seq"),
+            (std::vector<std::string>{"0|<NULL>|<NULL>|<NULL>", "1|10|2.5|", "2|-3|<NULL>|\\N",
+                                      "3|<NULL>|<NULL>|<NULL>"}));
+}
+
+TEST_P(SqlDatabaseTest, RowInserterFailsOnANullAsTheRowsOwnStatement) {
+  db().execute("CREATE TABLE f (seq integer, v text NOT NULL)");
+  const std::string insert = "INSERT INTO f (seq,v) VALUES ($1,$2)";
+  // Rows before and after the NULL one; on PostgreSQL the NULL fails the COPY,
+  // and the rows sent again must keep it a NULL.
+  const auto run = [&](bool by_inserter) {
+    std::string error = "(no error)";
+    db().execute("BEGIN");
+    {
+      std::unique_ptr<SqlRowInserter> inserter;
+      if (by_inserter) {
+        inserter = db().row_inserter("f", {"seq", "v"});
+        inserter->add_shape(insert, {0, 1});
+      }
+      try {
+        for (int i = 0; i < 6; ++i) {
+          const std::string seq = std::to_string(i);
+          if (by_inserter) {
+            const std::vector<SqlValue> values = {
+                SqlValue::of_text(seq), i == 3 ? SqlValue::null() : SqlValue::of_text("x")};
+            inserter->insert(0, values.data());
+          } else {
+            db().execute_deferred(insert, {seq, "x"}, {false, i == 3});
+          }
+        }
+        if (inserter) inserter->flush();
+        db().flush();
+      } catch (const std::runtime_error& e) {
+        error = e.what();
+      }
+    }
+    db().execute("ROLLBACK");
+    return error;
+  };
+  const std::string by_statement = run(false);
+  EXPECT_EQ(run(true), by_statement);
+  EXPECT_EQ(by_statement.rfind("SQL query " + insert + "\n", 0), 0u) << by_statement;
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM f"), std::vector<std::string>{"0"});
 }
 
 TEST_P(SqlDatabaseTest, FailuresRaiseSqlQueryErrorsAndLeaveTheConnectionUsable) {

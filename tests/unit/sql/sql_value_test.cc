@@ -85,6 +85,8 @@ TEST(SqlValue, ReadsOnlyNumbersBeyondDoubt) {
   }
   EXPECT_EQ(SqlValue::read("12").integer, 12);
   EXPECT_EQ(SqlValue::of_text("12").kind, SqlValue::kText);
+  EXPECT_EQ(SqlValue::null().kind, SqlValue::kNull);
+  EXPECT_TRUE(SqlValue::null().text.empty());
 }
 
 }  // namespace
