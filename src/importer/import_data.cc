@@ -11,6 +11,7 @@
 #include "util/document_file.h"
 #include "util/global_options.h"
 #include "util/io_error.h"
+#include "util/notice.h"
 #include "util/option_parser.h"
 #include "util/strings.h"
 #include "util/version.h"
@@ -178,8 +179,8 @@ int ImportData::main(int argc, char** argv) {
     throw;
   }
 
-  std::cerr << "Imported in total " << total_count << " rows of data containing " << fieldset.size()
-            << " fields each." << std::endl;
+  print_notice("Imported in total " + std::to_string(total_count) + " rows of data containing " +
+               std::to_string(fieldset.size()) + " fields each.");
   return 0;
 }
 
@@ -222,7 +223,7 @@ bool all_regular_files(const std::vector<ImportInput>& inputs) {
 void ImportData::import_inputs(const std::vector<std::string>& names) {
   std::vector<ImportInput> inputs;
   if (names.empty()) {
-    std::cerr << "Reading data from stdin ..." << std::endl;
+    print_notice("Reading data from stdin ...");
     inputs.emplace_back();
     inputs.back().from_stdin = true;
   } else {
@@ -385,7 +386,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
     } else if (!input.from_stdin) {
       // The rows counted must have landed before they are reported.
       flush_rows();
-      std::cerr << "Imported " << count << " rows of data from " << input.name << std::endl;
+      print_notice("Imported " + std::to_string(count) + " rows of data from " + input.name);
     }
     count = 0;
   }
@@ -429,7 +430,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
     if (batch.event == RowBatch::kInputFailed) {
       unreadable(input, batch.error);
     } else if (!input.from_stdin) {
-      std::cerr << "Cached " << count << " rows of data from " << input.name << std::endl;
+      print_notice("Cached " + std::to_string(count) + " rows of data from " + input.name);
     }
     count = 0;
   }
@@ -588,10 +589,10 @@ void ImportData::flush_rows() {
 void ImportData::create_table() {
   if (table_exists(temporary_table)) {
     if (append_data) {
-      std::cerr << "Table \"" << tablename << "\" exists. Appending data." << std::endl;
+      print_notice("Table \"" + tablename + "\" exists. Appending data.");
       return;
     }
-    std::cerr << "Table \"" << tablename << "\" exists. Replacing data." << std::endl;
+    print_notice("Table \"" + tablename + "\" exists. Replacing data.");
     g_db->execute("DROP TABLE " + qualified_tablename(temporary_table));
   }
 
