@@ -1,5 +1,7 @@
 #include "importer/import_data.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -156,12 +158,16 @@ int ImportData::main(int argc, char** argv) {
   }
 
   g_db->begin_write_transaction();
+  // A sign of life on a terminal, where no traces of -v interleave.
+  progress.show(progname, isatty(STDERR_FILENO) == 1 && verbose == 0);
   try {
     import_inputs(inputs);
     flush_rows();
     inserter.reset();
     g_db->execute("COMMIT");
   } catch (...) {
+    // The message of the failure follows.
+    progress.clear();
     // Leave nothing of this import behind, whatever failed. A bulk transfer
     // still running is given up with the inserter.
     inserter.reset();
@@ -178,6 +184,7 @@ int ImportData::main(int argc, char** argv) {
     throw;
   }
 
+  progress.clear();
   std::cerr << "Imported in total " << total_count << " rows of data containing " << fieldset.size()
             << " fields each." << std::endl;
   return 0;
@@ -249,9 +256,10 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
   insert_inputs(inputs);
 }
 
-void ImportData::unreadable(const ImportInput& input, int error) const {
+void ImportData::unreadable(const ImportInput& input, int error) {
   const std::string message = read_error_message(input.name, error);
   if (!empty_okay) throw std::runtime_error(message);
+  progress.clear();
   std::cerr << message << std::endl;
 }
 
@@ -319,13 +327,14 @@ void ImportData::apply_column_types(bool first_line) {
   }
 }
 
-void ImportData::warn_mixed_columns() const {
+void ImportData::warn_mixed_columns() {
   for (size_t position = 0; position < checks.size(); ++position) {
     const ColumnCheck& check = checks[position];
     const FieldSet::Entry& column = fieldset.entries()[position];
     if (check.typed != FieldSet::T_NONE || column.second != FieldSet::T_VARCHAR ||
         check.others == 0 || (check.values - check.others) * 2 <= check.values)
       continue;
+    progress.clear();
     std::cerr << "warning: column " << visible_nul(column.first) << " is VARCHAR: " << check.others
               << " of " << check.values << " values are not numbers (first: " << check.first_place
               << ": '" << check.first_value << "')" << std::endl;
@@ -354,6 +363,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
   options.thread = all_regular_files(inputs);
   RowSource source(inputs, options);
   reading = &inputs;
+  progress.begin_reading(0);
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) {
@@ -373,6 +383,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
         ++total_count;
       }
     }
+    progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) {
       // No line with fields: the columns of -t are nowhere.
       if (fieldset.size() == 0) apply_column_types(false);
@@ -385,6 +396,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
     } else if (!input.from_stdin) {
       // The rows counted must have landed before they are reported.
       flush_rows();
+      progress.clear();
       std::cerr << "Imported " << count << " rows of data from " << input.name << std::endl;
     }
     count = 0;
@@ -398,6 +410,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
   options.thread = all_regular_files(inputs);
   RowSource source(inputs, options);
   reading = &inputs;
+  progress.begin_reading(0);
   bool names_known = false;
   for (;;) {
     const RowBatch& batch = source.next();
@@ -423,12 +436,15 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
       ++count;
       ++total_count;
     }
+    progress.update(batch.lines_read, batch.bytes_read);
+    lines_first_reading = batch.lines_read;
     if (batch.event == RowBatch::kEnd) return;
     if (batch.event == RowBatch::kNone) continue;
     const ImportInput& input = inputs[batch.input];
     if (batch.event == RowBatch::kInputFailed) {
       unreadable(input, batch.error);
     } else if (!input.from_stdin) {
+      progress.clear();
       std::cerr << "Cached " << count << " rows of data from " << input.name << std::endl;
     }
     count = 0;
@@ -444,6 +460,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
   options.thread = true;
   RowSource source(inputs, options);
   reading = &inputs;
+  progress.begin_reading(lines_first_reading);
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) {
@@ -452,6 +469,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
         ++total_count;
       }
     }
+    progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) return;
   }
 }
@@ -586,6 +604,7 @@ void ImportData::flush_rows() {
 }
 
 void ImportData::create_table() {
+  progress.clear();
   if (table_exists(temporary_table)) {
     if (append_data) {
       std::cerr << "Table \"" << tablename << "\" exists. Appending data." << std::endl;
