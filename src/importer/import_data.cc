@@ -1,5 +1,7 @@
 #include "importer/import_data.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -157,12 +159,16 @@ int ImportData::main(int argc, char** argv) {
   }
 
   g_db->begin_write_transaction();
+  // A sign of life on a terminal, where no traces of -v interleave.
+  progress.show(progname, isatty(STDERR_FILENO) == 1 && verbose == 0);
   try {
     import_inputs(inputs);
     flush_rows();
     inserter.reset();
     g_db->execute("COMMIT");
   } catch (...) {
+    // The message of the failure follows.
+    progress.clear();
     // Leave nothing of this import behind, whatever failed. A bulk transfer
     // still running is given up with the inserter.
     inserter.reset();
@@ -179,6 +185,7 @@ int ImportData::main(int argc, char** argv) {
     throw;
   }
 
+  progress.clear();
   print_notice("Imported in total " + std::to_string(total_count) + " rows of data containing " +
                std::to_string(fieldset.size()) + " fields each.");
   return 0;
@@ -250,9 +257,10 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
   insert_inputs(inputs);
 }
 
-void ImportData::unreadable(const ImportInput& input, int error) const {
+void ImportData::unreadable(const ImportInput& input, int error) {
   const std::string message = read_error_message(input.name, error);
   if (!empty_okay) throw std::runtime_error(message);
+  progress.clear();
   std::cerr << message << std::endl;
 }
 
@@ -320,13 +328,14 @@ void ImportData::apply_column_types(bool first_line) {
   }
 }
 
-void ImportData::warn_mixed_columns() const {
+void ImportData::warn_mixed_columns() {
   for (size_t position = 0; position < checks.size(); ++position) {
     const ColumnCheck& check = checks[position];
     const FieldSet::Entry& column = fieldset.entries()[position];
     if (check.typed != FieldSet::T_NONE || column.second != FieldSet::T_VARCHAR ||
         check.others == 0 || (check.values - check.others) * 2 <= check.values)
       continue;
+    progress.clear();
     std::cerr << "warning: column " << visible_nul(column.first) << " is VARCHAR: " << check.others
               << " of " << check.values << " values are not numbers (first: " << check.first_place
               << ": '" << check.first_value << "')" << std::endl;
@@ -355,6 +364,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
   options.thread = all_regular_files(inputs);
   RowSource source(inputs, options);
   reading = &inputs;
+  progress.begin_reading(0);
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) {
@@ -374,6 +384,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
         ++total_count;
       }
     }
+    progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) {
       // No line with fields: the columns of -t are nowhere.
       if (fieldset.size() == 0) apply_column_types(false);
@@ -386,6 +397,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
     } else if (!input.from_stdin) {
       // The rows counted must have landed before they are reported.
       flush_rows();
+      progress.clear();
       print_notice("Imported " + std::to_string(count) + " rows of data from " + input.name);
     }
     count = 0;
@@ -399,6 +411,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
   options.thread = all_regular_files(inputs);
   RowSource source(inputs, options);
   reading = &inputs;
+  progress.begin_reading(0);
   bool names_known = false;
   for (;;) {
     const RowBatch& batch = source.next();
@@ -424,12 +437,15 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
       ++count;
       ++total_count;
     }
+    progress.update(batch.lines_read, batch.bytes_read);
+    lines_first_reading = batch.lines_read;
     if (batch.event == RowBatch::kEnd) return;
     if (batch.event == RowBatch::kNone) continue;
     const ImportInput& input = inputs[batch.input];
     if (batch.event == RowBatch::kInputFailed) {
       unreadable(input, batch.error);
     } else if (!input.from_stdin) {
+      progress.clear();
       print_notice("Cached " + std::to_string(count) + " rows of data from " + input.name);
     }
     count = 0;
@@ -445,6 +461,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
   options.thread = true;
   RowSource source(inputs, options);
   reading = &inputs;
+  progress.begin_reading(lines_first_reading);
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) {
@@ -453,6 +470,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
         ++total_count;
       }
     }
+    progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) return;
   }
 }
@@ -587,6 +605,7 @@ void ImportData::flush_rows() {
 }
 
 void ImportData::create_table() {
+  progress.clear();
   if (table_exists(temporary_table)) {
     if (append_data) {
       print_notice("Table \"" + tablename + "\" exists. Appending data.");

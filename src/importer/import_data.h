@@ -13,6 +13,10 @@
 // one INSERT statement each; the reading runs ahead on a thread of its own
 // while the rows go in.
 //
+// On a terminal, an import that has run for a second shows how far it has
+// got on one line of standard error (see ImportProgress), blanked out before
+// every message; elsewhere nothing is written for it.
+//
 // Column types: -t NAME=TYPE gives a column its type whatever its values;
 // under BIGINT or DOUBLE PRECISION an empty value goes in as NULL, and a
 // value that is no number of that type (by FieldSet::detect()) fails the
@@ -34,6 +38,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +47,7 @@
 #include <vector>
 
 #include "importer/field_set.h"
+#include "importer/import_progress.h"
 #include "importer/row_source.h"
 #include "sql/sql_database.h"
 
@@ -102,7 +108,7 @@ class ImportData {
   // The second reading: inserts the rows.
   void insert_inputs(std::vector<ImportInput>& inputs);
   // Reports an input that cannot be opened (raises without -E).
-  void unreadable(const ImportInput& input, int error) const;
+  void unreadable(const ImportInput& input, int error);
 
   // Adds the check of the column at `position`, named `name`, made just now.
   void add_check(size_t position, const std::string& name);
@@ -125,7 +131,7 @@ class ImportData {
   void apply_column_types(bool first_line);
   // Warns about every inferred VARCHAR column whose values are mostly
   // numbers.
-  void warn_mixed_columns() const;
+  void warn_mixed_columns();
   // "FILE:LINE" of `row`, "stdin" for standard input.
   std::string place(const RowBatch& batch, const RowBatch::Row& row) const;
   // The error of `value`, at `place`, which the column at `position` does
@@ -202,6 +208,10 @@ class ImportData {
   std::vector<ColumnCheck> checks;
   // The inputs being read.
   const std::vector<ImportInput>* reading = nullptr;
+  // The line on a terminal that shows how far the import has got, and the
+  // lines of the first reading, which the second one reads again.
+  ImportProgress progress{std::cerr};
+  uint64_t lines_first_reading = 0;
 };
 
 // Runs an IMPORT-DATA directive: splits its whole `text` (keyword included)
