@@ -160,7 +160,7 @@ int ImportData::main(int argc, char** argv) {
 
   g_db->begin_write_transaction();
   // A sign of life on a terminal, where no traces of -v interleave.
-  progress.show(progname, isatty(STDERR_FILENO) == 1 && verbose == 0);
+  progress.show(progname, isatty(STDERR_FILENO) == 1 && verbose == 0 && !gopt_quiet);
   try {
     import_inputs(inputs);
     flush_rows();
