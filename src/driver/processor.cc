@@ -52,7 +52,8 @@ const std::vector<OptionSpec> kOptions = {
     {kCheck, "-C", OptionSpec::kNone},
     {kDatabase, "-D", OptionSpec::kValue},
     {kDiff, "--diff", OptionSpec::kNone},
-    {kWouldChange, "--check", OptionSpec::kNone}, {kQuiet, "-q", OptionSpec::kNone},
+    {kWouldChange, "--check", OptionSpec::kNone},
+    {kQuiet, "-q", OptionSpec::kNone},
 };
 
 void print_usage(const char* progname, std::ostream& out) {
@@ -127,6 +128,14 @@ void for_document(const std::string& name, Work&& work) {
   }
 }
 
+// Reads and processes the document in the file `name`; see process_document.
+TextLines process_file(const std::string& name, bool& skipped, FileBatch& batch) {
+  std::ifstream in;
+  const int error = open_for_reading(name, in);
+  if (error != 0) throw std::runtime_error(read_error_message(name, error));
+  return process_document(name, in, &skipped, &batch);
+}
+
 // --diff and --check: processes the documents as usual, writes nothing, and
 // compares what would be written with each document and data file. Returns
 // the exit status: 1 when something would change and `check` is set, or
@@ -136,13 +145,9 @@ int preview_documents(const std::vector<std::string>& files, bool diff, bool che
   bool skipped = false;
   for (const std::string& name : files)
     for_document(name, [&] {
-      std::ifstream in;
-      const int error = open_for_reading(name, in);
-      if (error != 0) throw std::runtime_error(read_error_message(name, error));
       bool this_skipped = false;
       FileBatch batch;
-      const TextLines lines = process_document(name, in, &this_skipped, &batch);
-      in.close();
+      const TextLines lines = process_file(name, this_skipped, batch);
       skipped = skipped || this_skipped;
       if (this_skipped) return;
 
@@ -335,15 +340,11 @@ int processor_main(int argc, char** argv) {
   } else {
     for (const std::string& name : files)
       for_document(name, [&] {
-        std::ifstream in;
-        const int error = open_for_reading(name, in);
-        if (error != 0) throw std::runtime_error(read_error_message(name, error));
         bool this_skipped = false;
         // The document's data file, if any, and the document when it goes
         // back into its own file: written together or not at all.
         FileBatch batch;
-        const TextLines lines = process_document(name, in, &this_skipped, &batch);
-        in.close();
+        const TextLines lines = process_file(name, this_skipped, batch);
         skipped = skipped || this_skipped;
         if (out != nullptr) {
           batch.commit();

@@ -108,16 +108,7 @@ bool decimal_g6(const std::string& text, std::string& out) {
   while (count < sizeof sig) sig[count++] = '0';
   if (std::memcmp(sig + 6, "499999999", 9) == 0 || std::memcmp(sig + 6, "500000000", 9) == 0)
     return false;
-  if (sig[6] >= '5') {
-    int k = 5;
-    for (; k >= 0 && sig[k] == '9'; --k) sig[k] = '0';
-    if (k < 0) {
-      sig[0] = '1';
-      ++exponent;
-    } else {
-      ++sig[k];
-    }
-  }
+  if (sig[6] >= '5') round_digits_up(sig, 6, exponent);
   size_t used = 6;  // without trailing zeros
   while (used > 1 && sig[used - 1] == '0') --used;
 

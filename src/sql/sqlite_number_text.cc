@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "util/numbers.h"
+
 namespace {
 
 // How far from halfway, in ten-thousandths of the 15th digit, a value must be
@@ -45,16 +47,7 @@ bool format_real(double value, std::string& text) {
   const int rest =
       (buf[16] - '0') * 1000 + (buf[17] - '0') * 100 + (buf[18] - '0') * 10 + (buf[19] - '0');
   if (std::abs(rest - 5000) <= halfway_margin(exponent)) return false;
-  if (rest > 5000) {
-    int k = 14;
-    for (; k >= 0 && digits[k] == '9'; --k) digits[k] = '0';
-    if (k < 0) {
-      digits[0] = '1';
-      ++exponent;
-    } else {
-      ++digits[k];
-    }
-  }
+  if (rest > 5000) round_digits_up(digits, 15, exponent);
   size_t used = 15;  // without trailing zeros
   while (used > 1 && digits[used - 1] == '0') --used;
 

@@ -42,6 +42,17 @@ bool stream_extracts_double(const std::string& text, double& value) {
 
 }  // namespace
 
+void round_digits_up(char* digits, size_t n, int& exponent) {
+  size_t k = n;
+  while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+  if (k == 0) {
+    digits[0] = '1';
+    ++exponent;
+  } else {
+    ++digits[k - 1];
+  }
+}
+
 bool read_stream_double(const std::string& text, double& value) {
   // What the stream's extraction takes in: white space as the C locale knows
   // it, then a sign, digits with a fraction (one digit at least) and an

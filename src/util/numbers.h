@@ -27,4 +27,10 @@ bool extraction_reaches_end(const std::string& text);
 // Sets `value` on success. Used for the cells that REFORMAT formats.
 bool parse_decimal_number(const std::string& text, double& value);
 
+// Rounds up the `n` decimal digit characters of `digits`, the significant
+// digits of a number whose first digit stands for 10^exponent, by one unit of
+// the last: "129" becomes "130"; "999" becomes "100" with `exponent` one
+// higher.
+void round_digits_up(char* digits, size_t n, int& exponent);
+
 #endif  // ZARQUEL_UTIL_NUMBERS_H_

@@ -187,3 +187,23 @@ TEST(Numbers, StreamRuleAgreesWithTheStreamOnRandomTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoundDigitsUp, CarriesIntoTheExponent) {
+  struct Case {
+    std::string digits;
+    int exponent;
+    std::string rounded;
+    int rounded_exponent;
+  };
+  const std::vector<Case> cases = {
+      {"129", 2, "130", 2}, {"120", 0, "121", 0}, {"999", 5, "100", 6}, {"9", -3, "1", -2}};
+  for (Case c : cases) {
+    round_digits_up(&c.digits[0], c.digits.size(), c.exponent);
+    EXPECT_EQ(c.digits, c.rounded);
+    EXPECT_EQ(c.exponent, c.rounded_exponent) << c.rounded;
+  }
+}
+
+}  // namespace
