@@ -294,12 +294,17 @@ std::string shown_value(std::string_view value) {
 
 void ImportData::add_check(size_t position, const std::string& name) {
   checks.resize(position + 1);
-  ColumnCheck& check = checks[position];
+  floors.resize(position + 1, FieldSet::T_DOUBLE);
   for (const auto& [typed_name, type] : column_types) {
     if (typed_name != name) continue;
-    check.typed = type;
-    check.floor = type;
+    checks[position].typed = type;
+    floors[position] = type;
   }
+}
+
+void ImportData::count_rows() {
+  for (const size_t position : stream_slots) checks[position].values += rows_uncounted;
+  rows_uncounted = 0;
 }
 
 void ImportData::odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
@@ -421,6 +426,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
       const FieldSet::fieldtype* types = &batch.types[row.first];
       // Lines naming the same fields as the one before reach them by position.
       if (!row.same_keys || !names_known) {
+        count_rows();
         stream_names = unique_names(row.line);
         stream_slots.clear();
         for (size_t i = 0; i < row.count; ++i) {
@@ -432,14 +438,18 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
       }
       for (size_t i = 0; i < row.count; ++i) {
         fieldset.add_type(stream_slots[i], types[i]);
-        count_value(batch, row, i, stream_slots[i], types[i]);
+        check_value(batch, row, i, stream_slots[i], types[i]);
       }
+      ++rows_uncounted;
       ++count;
       ++total_count;
     }
     progress.update(batch.lines_read, batch.bytes_read);
     lines_first_reading = batch.lines_read;
-    if (batch.event == RowBatch::kEnd) return;
+    if (batch.event == RowBatch::kEnd) {
+      count_rows();
+      return;
+    }
     if (batch.event == RowBatch::kNone) continue;
     const ImportInput& input = inputs[batch.input];
     if (batch.event == RowBatch::kInputFailed) {

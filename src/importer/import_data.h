@@ -84,10 +84,6 @@ class ImportData {
   struct ColumnCheck {
     // The type -t gives the column; T_NONE for none.
     FieldSet::fieldtype typed = FieldSet::T_NONE;
-    // Values of a type below this need a closer look: for an inferred column
-    // (T_DOUBLE) the ones that are no numbers, for a typed one those that
-    // its type does not take (none for VARCHAR).
-    FieldSet::fieldtype floor = FieldSet::T_DOUBLE;
     uint64_t values = 0;
     // The values below `floor`, and where the first of them is.
     uint64_t others = 0;
@@ -112,17 +108,19 @@ class ImportData {
 
   // Adds the check of the column at `position`, named `name`, made just now.
   void add_check(size_t position, const std::string& name);
-  // Counts a value of the column at `position` whose type detect() has given
+  // Takes a value of the column at `position` whose type detect() has given
   // as `type`; the value is field `field` of `row`. Raises for a value that
-  // the column's -t type does not take.
-  void count_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
+  // the column's -t type does not take. (Its row is counted by count_rows().)
+  void check_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
                    size_t position, FieldSet::fieldtype type) {
+    if (type >= floors[position]) return;
     ColumnCheck& check = checks[position];
-    ++check.values;
-    if (type >= check.floor) return;
     ++check.others;
     if (check.others == 1 || check.typed != FieldSet::T_NONE) odd_value(batch, row, field, position);
   }
+  // Adds the rows taken since the last call, all with the columns
+  // `stream_slots`, to the counts of those columns.
+  void count_rows();
   // A value below its column's floor: the first of an inferred column is
   // kept for the warning, one of a typed column raises unless it is empty.
   void odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field, size_t position);
@@ -204,8 +202,14 @@ class ImportData {
   std::vector<SqlValue> typed_row;
   // The types of -t, in the order given.
   std::vector<std::pair<std::string, FieldSet::fieldtype>> column_types;
-  // The check of every column, by its position in `fieldset`.
+  // The check of every column, by its position in `fieldset`, and the type
+  // below which a value of it needs a closer look: for an inferred column
+  // (T_DOUBLE) the values that are no numbers, for a typed one those that
+  // its type does not take (none for VARCHAR).
   std::vector<ColumnCheck> checks;
+  std::vector<FieldSet::fieldtype> floors;
+  // The rows with the columns `stream_slots` not counted yet.
+  uint64_t rows_uncounted = 0;
   // The inputs being read.
   const std::vector<ImportInput>* reading = nullptr;
   // The line on a terminal that shows how far the import has got, and the

@@ -77,8 +77,10 @@ struct ImportInput {
   std::unique_ptr<InputSpool> spool;
 };
 
-// Rows of result lines, and what happened after them.
-struct RowBatch {
+// Rows of result lines, and what happened after them. On cache lines of its
+// own: a reading thread writes to it for every value while its consumer
+// works on the objects around it.
+struct alignas(64) RowBatch {
   enum Event {
     kNone,         // More batches follow.
     kInputEnd,     // Input `input` ends after these rows.
