@@ -36,9 +36,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <memory>
-#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -85,7 +85,8 @@ class ImportData {
     // The type -t gives the column; T_NONE for none.
     FieldSet::fieldtype typed = FieldSet::T_NONE;
     uint64_t values = 0;
-    // The values below `floor`, and where the first of them is.
+    // The values below the column's floor (see `floors`), and where the
+    // first of them is and what it holds, for the warning.
     uint64_t others = 0;
     std::string first_place;
     std::string first_value;
