@@ -1,7 +1,6 @@
 #include "latex/zq_latex.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -120,11 +119,7 @@ bool decimal_g6(const std::string& text, std::string& out) {
       out += '.';
       out.append(sig + 1, used - 1);
     }
-    out += exponent < 0 ? "e-" : "e+";
-    const int e = std::abs(exponent);
-    if (e >= 100) out += static_cast<char>('0' + e / 100);
-    out += static_cast<char>('0' + e / 10 % 10);
-    out += static_cast<char>('0' + e % 10);
+    append_exponent(out, exponent);
   } else if (exponent >= 0) {
     const size_t whole = static_cast<size_t>(exponent) + 1;
     out.append(sig, whole);

@@ -61,11 +61,7 @@ bool format_real(double value, std::string& text) {
     } else {
       out += '0';
     }
-    out += exponent < 0 ? "e-" : "e+";
-    const int e = std::abs(exponent);
-    if (e >= 100) out += static_cast<char>('0' + e / 100);
-    out += static_cast<char>('0' + e / 10 % 10);
-    out += static_cast<char>('0' + e % 10);
+    append_exponent(out, exponent);
   } else if (exponent >= 0) {
     const size_t whole = static_cast<size_t>(exponent) + 1;
     out.append(digits, whole);

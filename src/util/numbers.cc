@@ -53,6 +53,14 @@ void round_digits_up(char* digits, size_t n, int& exponent) {
   }
 }
 
+void append_exponent(std::string& out, int exponent) {
+  out += exponent < 0 ? "e-" : "e+";
+  const int e = exponent < 0 ? -exponent : exponent;
+  if (e >= 100) out += static_cast<char>('0' + e / 100);
+  out += static_cast<char>('0' + e / 10 % 10);
+  out += static_cast<char>('0' + e % 10);
+}
+
 bool read_stream_double(const std::string& text, double& value) {
   // What the stream's extraction takes in: white space as the C locale knows
   // it, then a sign, digits with a fraction (one digit at least) and an

@@ -33,4 +33,9 @@ bool parse_decimal_number(const std::string& text, double& value);
 // higher.
 void round_digits_up(char* digits, size_t n, int& exponent);
 
+// Appends the exponent part of a number in the form that printf's "%g"
+// writes: "e", the sign, and at least two digits ("e+05", "e-123"). Requires
+// |exponent| < 1000.
+void append_exponent(std::string& out, int exponent);
+
 #endif  // ZARQUEL_UTIL_NUMBERS_H_
