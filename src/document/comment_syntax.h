@@ -47,7 +47,6 @@ struct CommentSyntax {
 // closing mark, no comment can follow it, and `ln` is set to lines.size().
 // Requires ln < lines.size().
 bool collect_block_comment(const TextLines& lines, const std::string& open,
-                           const std::string& close, size_t& ln, std::string& text,
-                           size_t& indent);
+                           const std::string& close, size_t& ln, std::string& text, size_t& indent);
 
 #endif  // ZARQUEL_DOCUMENT_COMMENT_SYNTAX_H_

@@ -13,11 +13,11 @@
 
 // Borrowed by the processor for one document; everything outlives it.
 struct DocumentJob {
-  const std::string& name;         // names the document in messages ("stdin" for standard input)
-  TextLines& lines;                // the document, processed in place
-  const CommentSyntax& comments;   // the comment syntax of its format
-  const RunDecisions& decisions;   // the run's decisions
-  FileBatch* batch = nullptr;      // data files join it when given; else they are written at once
+  const std::string& name;        // names the document in messages ("stdin" for standard input)
+  TextLines& lines;               // the document, processed in place
+  const CommentSyntax& comments;  // the comment syntax of its format
+  const RunDecisions& decisions;  // the run's decisions
+  FileBatch* batch = nullptr;     // data files join it when given; else they are written at once
 };
 
 // A processor's work for one document, as a document format names it.

@@ -15,8 +15,7 @@ const std::vector<DocumentFormat>& document_formats() {
   return formats;
 }
 
-const DocumentFormat* find_document_format(const std::string& filename,
-                                           const std::string& forced) {
+const DocumentFormat* find_document_format(const std::string& filename, const std::string& forced) {
   const DocumentFormat* found = nullptr;
   for (const DocumentFormat& format : document_formats()) {
     if (!forced.empty()) {

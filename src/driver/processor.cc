@@ -229,7 +229,8 @@ TextLines process_document(const std::string& name, std::istream& in, const RunD
 
   const DocumentFormat* format = find_document_format(name, gopt_filetype);
   if (format == nullptr)
-    throw std::runtime_error("--- Error processing " + name + " : unknown file type, use -f <type>!");
+    throw std::runtime_error("--- Error processing " + name +
+                             " : unknown file type, use -f <type>!");
   try {
     format->process(DocumentJob{name, lines, format->comments, decisions, &batch});
   } catch (const DocumentSkipped& e) {
@@ -274,8 +275,8 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
       }
       bool this_skipped = false;
       FileBatch batch;
-      const TextLines lines = process_document(name, from_stdin ? std::cin : file, decisions,
-                                               this_skipped, batch);
+      const TextLines lines =
+          process_document(name, from_stdin ? std::cin : file, decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
       sink.take(name, lines, batch, this_skipped);
     });
@@ -297,7 +298,8 @@ class PreviewSink final : public DocumentSink {
     for (const FileBatch::Entry& file : outputs) {
       std::string current;
       const int read = read_file(file.path, current);
-      if (read != 0 && read != ENOENT) throw std::runtime_error(read_error_message(file.path, read));
+      if (read != 0 && read != ENOENT)
+        throw std::runtime_error(read_error_message(file.path, read));
       if (current == file.content) continue;
       changed_ = true;
       if (diff_) {

@@ -61,9 +61,7 @@ void ZqGnuplot::multiplot(const Directive& d) {
     out << "# index " << datafile_index << ' ' << title << '\n';
     datasets.push_back({datafile_index, title});
   };
-  series.point = [&](SqlQueryImpl& q) {
-    out << q.text(m.xcol) << '\t' << q.text(m.ycol) << '\n';
-  };
+  series.point = [&](SqlQueryImpl& q) { out << q.text(m.xcol) << '\t' << q.text(m.ycol) << '\n'; };
   walk_multiplot_series(m, series);
   if (datasets.empty()) out << "- # (no data rows)\n";
   out << "\n\n";

@@ -128,4 +128,3 @@ std::string gnuplot_quote_escape(const std::string& text) {
   }
   return escaped;
 }
-

@@ -50,7 +50,8 @@ void ZqLatex::defmacro(const Directive& d) {
       if (c > 0) text += '\n';
       const std::string name = single_line(shorten_number(result->col_name(c)));
       text += "\\def\\" + name + "{" +
-              single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup)) + "}";
+              single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup)) +
+              "}";
       // The macros are written all the same: the warnings only say why the
       // document may not read them as meant.
       if (!is_macro_name(name)) {

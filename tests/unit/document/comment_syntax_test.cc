@@ -50,7 +50,13 @@ TEST(CollectBlockComment, TextBetweenTheMarks) {
        "SQL SELECT 1",
        0},
       {"an empty comment", {"<!---->"}, 0, true, 1, "", 0},
-      {"the opening mark must start the line", {"text <!-- SQL SELECT 1 -->", "x"}, 0, false, 1, "", 0},
+      {"the opening mark must start the line",
+       {"text <!-- SQL SELECT 1 -->", "x"},
+       0,
+       false,
+       1,
+       "",
+       0},
       {"a line without any mark", {"plain text", "<!-- SQL -->"}, 0, false, 1, "", 0},
       {"a single dash is not the mark", {"<!- SQL -->"}, 0, false, 1, "", 0},
       {"never closed: nothing after it can be a comment",
@@ -100,7 +106,9 @@ TEST(CommentSyntax, ChoosesTheCollectorOfItsKind) {
     size_t indent = 0;
     EXPECT_EQ(c.syntax.collect(lines, ln, text, indent), c.found) << c.start;
     EXPECT_EQ(ln, c.next_ln) << c.start;
-    if (c.found) EXPECT_EQ(text, c.text) << c.start;
+    if (c.found) {
+      EXPECT_EQ(text, c.text) << c.start;
+    }
   }
   size_t ln = 0;
   std::string text;
