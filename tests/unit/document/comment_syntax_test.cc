@@ -15,67 +15,53 @@ TextLines make(const std::vector<const char*>& lines) {
   return t;
 }
 
+// A block comment at the first line of `doc`, or none (`text` null), and the
+// line after it.
 struct BlockCase {
   const char* name;
   std::vector<const char*> doc;
-  size_t start;
-  bool found;
-  size_t next_ln;
-  std::string text;
+  const char* text;
   size_t indent;
+  size_t next_ln;
 };
 
 TEST(CollectBlockComment, TextBetweenTheMarks) {
   const std::vector<BlockCase> cases = {
-      {"one line", {"<!-- SQL SELECT 1 -->"}, 0, true, 1, "SQL SELECT 1", 0},
+      {"one line", {"<!-- SQL SELECT 1 -->"}, "SQL SELECT 1", 0, 1},
       {"blanks before the mark give the indent",
-       {"text", " \t  <!--PLOT SELECT 1, 2-->", "after"},
-       1,
-       true,
-       2,
+       {" \t  <!--PLOT SELECT 1, 2-->", "after"},
        "PLOT SELECT 1, 2",
-       4},
+       4,
+       1},
       {"over several lines, up to the first closing mark",
        {"<!-- TABULAR", "  SELECT a, b", "  FROM t -->", "<!-- --> -->"},
-       0,
-       true,
-       3,
        "TABULAR\n  SELECT a, b\n  FROM t",
-       0},
+       0,
+       3},
       {"text after the closing mark is no part of it",
        {"<!-- SQL SELECT 1 --> tail -->", "next"},
-       0,
-       true,
-       1,
        "SQL SELECT 1",
-       0},
-      {"an empty comment", {"<!---->"}, 0, true, 1, "", 0},
-      {"the opening mark must start the line",
-       {"text <!-- SQL SELECT 1 -->", "x"},
        0,
-       false,
-       1,
-       "",
-       0},
-      {"a line without any mark", {"plain text", "<!-- SQL -->"}, 0, false, 1, "", 0},
-      {"a single dash is not the mark", {"<!- SQL -->"}, 0, false, 1, "", 0},
+       1},
+      {"an empty comment", {"<!---->"}, "", 0, 1},
+      {"the opening mark must start the line", {"text <!-- SQL SELECT 1 -->", "x"}, nullptr, 0, 1},
+      {"a line without any mark", {"plain text", "<!-- SQL -->"}, nullptr, 0, 1},
+      {"a single dash is not the mark", {"<!- SQL -->"}, nullptr, 0, 1},
       {"never closed: nothing after it can be a comment",
        {"<!-- SQL SELECT 1", "<!-- PLOT SELECT 1, 2", "more"},
+       nullptr,
        0,
-       false,
-       3,
-       "",
-       0},
+       3},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
     const TextLines lines = make(c.doc);
-    size_t ln = c.start;
+    size_t ln = 0;
     std::string text;
     size_t indent = 0;
-    EXPECT_EQ(collect_block_comment(lines, "<!--", "-->", ln, text, indent), c.found);
+    EXPECT_EQ(collect_block_comment(lines, "<!--", "-->", ln, text, indent), c.text != nullptr);
     EXPECT_EQ(ln, c.next_ln);
-    if (c.found) {
+    if (c.text != nullptr) {
       EXPECT_EQ(text, c.text);
       EXPECT_EQ(indent, c.indent);
     }
