@@ -1,15 +1,10 @@
 #include "driver/processor.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -18,15 +13,16 @@
 #include "document/document_skipped.h"
 #include "document/run_decisions.h"
 #include "driver/document_format.h"
+#include "driver/document_sink.h"
+#include "driver/output_target.h"
+#include "driver/preview_sink.h"
 #include "sql/sql_database.h"
 #include "util/document_file.h"
 #include "util/file_batch.h"
 #include "util/global_options.h"
 #include "util/io_error.h"
-#include "util/line_diff.h"
 #include "util/notice.h"
 #include "util/option_parser.h"
-#include "util/unified_diff.h"
 #include "util/version.h"
 
 namespace {
@@ -60,13 +56,24 @@ const std::vector<OptionSpec> kOptions = {
     {kQuiet, "-q", OptionSpec::kNone},
 };
 
+// The names of the document formats for -f: "a or b", "a, b or c".
+std::string format_names() {
+  const std::vector<DocumentFormat>& formats = document_formats();
+  std::string names;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) names += i + 1 == formats.size() ? " or " : ", ";
+    names += formats[i].name;
+  }
+  return names;
+}
+
 void print_usage(const char* progname, std::ostream& out) {
   out << "Usage: " << progname << " [options] [files...]" << std::endl
       << std::endl
       << "Options: " << std::endl
       << " import      Call IMPORT-DATA subprogram to load SQL tables." << std::endl
       << "  -v         Increase verbosity." << std::endl
-      << "  -f <type>  Force input file type = latex or gnuplot." << std::endl
+      << "  -f <type>  Force input file type = " << format_names() << "." << std::endl
       << "  -o <file>  Output all processed files to this stream." << std::endl
       << "  -C         Verify that -o output file matches processed data (for tests)." << std::endl
       << "  -D <type>  Select SQL database type and file or database." << std::endl
@@ -76,44 +83,6 @@ void print_usage(const char* progname, std::ostream& out) {
       << "  --help     Print this text on standard output." << std::endl
       << "  --version  Print the version." << std::endl
       << std::endl;
-}
-
-// Reported once a document and its data file are written.
-void report_finished(const std::string& name) {
-  print_notice("--- Finished processing " + name + " successfully.");
-}
-
-[[noreturn]] void write_failed(const std::string& name) {
-  throw std::runtime_error(write_error_message(name, errno));
-}
-
-// Raises the write error for `name` once `out` has failed.
-void check_written(std::ostream& out, const std::string& name) {
-  if (!out.good()) write_failed(name);
-}
-
-std::string joined_lines(const TextLines& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
-// Compares the check-mode output with the expected file; returns 1 when that
-// cannot be read, raises on a mismatch.
-int compare_output(const std::string& generated, const std::string& name) {
-  std::string content;
-  const int error = read_file(name, content);
-  if (error != 0) {
-    std::cerr << read_error_message(name, error) << std::endl;
-    return 1;
-  }
-  if (content == generated) return 0;
-  std::cerr << "Mismatch to expected output file:" << std::endl;
-  print_line_diff(generated, content);
-  throw std::runtime_error("Mismatch to expected output file " + name);
 }
 
 // Runs `work`, the processing and writing of the document `name`. Its
@@ -209,14 +178,6 @@ void connect_database(const std::string& spec) {
   if (!g_db_connect(spec)) throw std::runtime_error("Fatal: could not connect to a SQL database");
 }
 
-// Whether the paths `a` and `b` name one existing file.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa = {};
-  struct stat sb = {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // Reads one document from `in` and runs the processor of its format (by -f
 // or by the name's ending) on it; returns the processed lines. A document
 // that its processor skips is reported and returned as read, with `skipped`
@@ -240,22 +201,6 @@ TextLines process_document(const std::string& name, std::istream& in, const RunD
   }
   return lines;
 }
-
-// Where the processed documents go.
-class DocumentSink {
- public:
-  // Takes the document `name`, processed into `lines`, with the data files
-  // it made in `batch`; `skipped` when its processor left it as read.
-  // Reports a document that was not skipped as finished.
-  virtual void take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                    bool skipped) = 0;
-
- protected:
-  DocumentSink() = default;
-  ~DocumentSink() = default;
-  DocumentSink(const DocumentSink&) = delete;
-  DocumentSink& operator=(const DocumentSink&) = delete;
-};
 
 // Processes the documents `files`, or the one on standard input when there
 // are none, in turn, and hands each to `sink`. Returns whether one was
@@ -282,143 +227,6 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
     });
   return skipped;
 }
-
-// --diff and --check: compares what would be written with each document and
-// data file, and writes nothing.
-class PreviewSink final : public DocumentSink {
- public:
-  PreviewSink(bool diff, bool check) : diff_(diff), check_(check) {}
-
-  void take(const std::string& name, const TextLines& lines, FileBatch& batch,
-            bool skipped) override {
-    if (skipped) return;
-    // The document first, then its data file.
-    std::vector<FileBatch::Entry> outputs = batch.release();
-    outputs.insert(outputs.begin(), {name, joined_lines(lines)});
-    for (const FileBatch::Entry& file : outputs) {
-      std::string current;
-      const int read = read_file(file.path, current);
-      if (read != 0 && read != ENOENT)
-        throw std::runtime_error(read_error_message(file.path, read));
-      if (current == file.content) continue;
-      changed_ = true;
-      if (diff_) {
-        std::cout << unified_diff(file.path, current, file.content) << std::flush;
-        check_written(std::cout, "stdout");
-      }
-      if (check_) std::cerr << "would change: " << file.path << std::endl;
-    }
-    report_finished(name);
-  }
-
-  // Whether a file would change.
-  bool changed() const { return changed_; }
-
- private:
-  const bool diff_;
-  const bool check_;
-  bool changed_ = false;
-};
-
-// The stream every document goes to (-o, -C), or none: documents are then
-// written back into their own files. Output for the check, and for an -o
-// file that is a regular file, is collected: that file is replaced in one
-// step at the end, and only if its text changes.
-class OutputTarget final : public DocumentSink {
- public:
-  // `compare`: -C, the output is compared with the -o file.
-  OutputTarget(const std::string& output_name, bool compare)
-      : output_name_(output_name), out_name_(output_name), compare_(compare) {
-    if (compare_) {
-      if (output_name_.empty())
-        throw std::runtime_error("Fatal: checking output requires an output filename.");
-      collected_ = std::make_unique<std::ostringstream>();
-      out_ = collected_.get();
-    } else if (output_name_ == "-") {
-      out_ = &std::cout;
-    } else if (!output_name_.empty()) {
-      // Made when missing, but not emptied: it keeps its text until replaced.
-      file_stream_ = std::make_unique<std::ofstream>(
-          output_name_, std::ios::out | std::ios::app | std::ios::binary);
-      if (!file_stream_->good())
-        throw std::runtime_error(std::string("Error opening output stream: ") +
-                                 std::strerror(errno));
-      if (is_regular_file(output_name_)) {
-        file_stream_.reset();
-        collected_ = std::make_unique<std::ostringstream>();
-        out_ = collected_.get();
-      } else {
-        out_ = file_stream_.get();  // A device or a pipe: written as it goes.
-      }
-    }
-  }
-
-  // Standard input has no file of its own: without -o it goes to standard
-  // output.
-  void use_stdout_by_default() {
-    if (out_ != nullptr) return;
-    out_ = &std::cout;
-    out_name_ = "stdout";
-  }
-
-  void take(const std::string& name, const TextLines& lines, FileBatch& batch,
-            bool skipped) override {
-    if (out_ != nullptr) {
-      batch.commit();
-      lines.write_stream(*out_);
-      check_written(*out_, out_name_);
-    } else if (!skipped) {
-      // The document's data file, if any, and the document: written
-      // together or not at all.
-      batch.add(name, joined_lines(lines));
-      batch.commit();
-    }
-    ++completed_;
-    if (!skipped) report_finished(name);
-  }
-
-  // After the last document: compares the output with the -o file (-C) or
-  // replaces that file's text. Returns 1 when the expected file cannot be
-  // read, 0 otherwise; raises on a mismatch and on write errors.
-  int finish() {
-    if (compare_) {
-      if (compare_output(collected_->str(), output_name_) != 0) return 1;
-    } else if (collected_ != nullptr) {
-      replace_file_contents(output_name_, collected_->str());
-    }
-    if (file_stream_ != nullptr) {
-      file_stream_->close();
-      if (file_stream_->fail()) write_failed(out_name_);
-    }
-    return 0;
-  }
-
-  // After a failure in the document files[completed]: the -o file gets the
-  // documents completed before it, in one step as at the end of a run,
-  // unless it is itself one of the documents not completed, whose text
-  // would be lost. A write error is reported here, so that the failure
-  // itself still leaves.
-  void keep_completed(const std::vector<std::string>& files) {
-    if (compare_ || collected_ == nullptr) return;
-    for (size_t i = completed_; i < files.size(); ++i) {
-      if (same_file(files[i], output_name_)) return;
-    }
-    try {
-      replace_file_contents(output_name_, collected_->str());
-    } catch (const std::runtime_error& e) {
-      std::cerr << e.what() << std::endl;
-    }
-  }
-
- private:
-  const std::string output_name_;
-  std::string out_name_;  // names the stream in write errors
-  const bool compare_;
-  std::ostream* out_ = nullptr;
-  std::unique_ptr<std::ostringstream> collected_;
-  std::unique_ptr<std::ofstream> file_stream_;
-  size_t completed_ = 0;  // documents taken
-};
 
 // --diff and --check: processes the named documents and compares what
 // would be written with each document and data file. Returns the exit
