@@ -3,12 +3,13 @@
 // data file fuzz-data.txt is written. A std::runtime_error is how a script fails; crashes,
 // sanitizer reports, other exceptions and unstable output are findings.
 //
-// A failing CONNECT or IMPORT-DATA directive makes the processor end the process with status
-// 1, which would end the fuzzing run. So every comment block whose text contains "CONNECT" or
-// "IMPORT-DATA" anywhere is removed before processing, the removal repeated until none is
-// left, since taking a block out can join the comment lines around it into a new one. No
-// such directive can then appear while the script is processed either: the only lines the
-// processor writes that can start a comment are MACRO lines, which begin with a column name,
+// A failing CONNECT or IMPORT-DATA directive makes the processor stop the whole run
+// (RunStopped), and either may reach outside the working directory. So every comment block
+// whose text contains "CONNECT" or "IMPORT-DATA" anywhere is removed before processing, the
+// removal repeated until none is left, since taking a block out can join the comment lines
+// around it into a new one. No such directive can then appear while the script is processed
+// either: the only lines the processor writes that can start a comment are MACRO lines, which
+// begin with a column name,
 // and a column name comes from the text of a query, which is part of some comment block.
 //
 // Stability: a script that processed without error is processed once more from the same
@@ -65,7 +66,10 @@ bool process(TextLines& lines, std::string& data) {
   if (!g_db_connect("lite")) std::abort();
   bool ok = true;
   try {
-    zq_gnuplot(kScript, lines);
+    const std::string name = kScript;
+    const CommentSyntax comments = CommentSyntax::line('#');
+    const RunDecisions decisions;
+    zq_gnuplot(DocumentJob{name, lines, comments, decisions, nullptr});
   } catch (const boost::regex_error& e) {
     std::fprintf(stderr, "regex failure: %s\n", e.what());
     std::abort();

@@ -56,7 +56,10 @@ bool process(TextLines& lines) {
   if (!g_db_connect("lite")) std::abort();
   bool ok = true;
   try {
-    zq_latex("fuzz.tex", lines);
+    const std::string name = "fuzz.tex";
+    const CommentSyntax comments = CommentSyntax::line('%');
+    const RunDecisions decisions;
+    zq_latex(DocumentJob{name, lines, comments, decisions, nullptr});
   } catch (const boost::regex_error& e) {
     // A line the processor's own patterns cannot cope with is a finding, not a document
     // error.

@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "fuzz_harness.h"
+#include "latex/latex_text.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
 #include "util/numbers.h"
 
 namespace {
+
+// Cells are marked and escaped as LaTeX documents get them.
+const LatexCellMarkup kMarkup;
 
 // Four rows of five columns: integers, decimals, negative and large numbers, texts that
 // almost read as numbers, an empty text and NULL.
@@ -52,7 +56,8 @@ void format_cells(const Reformat& fmt, const SqlQueryRef& result, uint32_t row, 
     for (unsigned int c = 0; c < result->num_cols(); ++c) {
       const std::string text = result->text(r, c);
       try {
-        const std::string written = fmt.format(static_cast<int>(r), static_cast<int>(c), text);
+        const std::string written =
+            fmt.format(static_cast<int>(r), static_cast<int>(c), text, kMarkup);
         double v = 0;
         if (text.empty() || !parse_decimal_number(text, v)) FUZZ_CHECK(written == text);
       } catch (const std::runtime_error& e) {
@@ -62,10 +67,11 @@ void format_cells(const Reformat& fmt, const SqlQueryRef& result, uint32_t row, 
   }
   const int at_row = static_cast<int>(row);
   const int at_col = static_cast<int>(col);
-  for (const char* text : kNotNumbers) FUZZ_CHECK(fmt.format(at_row, at_col, text) == text);
+  for (const char* text : kNotNumbers)
+    FUZZ_CHECK(fmt.format(at_row, at_col, text, kMarkup) == text);
   for (const char* text : kNumbers) {
     try {
-      fmt.format(at_row, at_col, text);
+      fmt.format(at_row, at_col, text, kMarkup);
     } catch (const std::runtime_error& e) {
       check_format_error(e);
     }

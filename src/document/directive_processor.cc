@@ -4,42 +4,40 @@
 #include "sql/sql_database.h"
 #include "util/notice.h"
 
-DirectiveProcessor::DirectiveProcessor(const std::string& name, TextLines& document,
-                                       const DirectiveSyntax& syntax)
-    : lines(document), name_(name), syntax_(syntax), lines_read_(document.size()) {}
+DirectiveProcessor::DirectiveProcessor(const DocumentJob& job, const char* echo_mark)
+    : lines(job.lines), job_(job), echo_mark_(echo_mark), lines_read_(job.lines.size()) {}
 
-bool DirectiveProcessor::next_directive(Directive& d) {
+bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
   while (scan_ln_ < lines.size()) {
     // Every replacement so far lies before the scan position.
     d.line = scan_ln_ + lines_read_ - lines.size() + 1;
-    const bool comment = syntax_.comment == '%'
-                             ? lines.collect_comment<'%'>(scan_ln_, d.text, d.indent)
-                             : lines.collect_comment<'#'>(scan_ln_, d.text, d.indent);
-    if (!comment) continue;
+    if (!job_.comments.collect(lines, scan_ln_, d.text, d.indent)) continue;
     bool warned = false;
-    if (!read_directive(d.text, syntax_.keywords, d.keyword, d.argument, &warned)) {
-      const std::string suggestion = warned ? closest_keyword(d.keyword, syntax_.keywords) : "";
+    if (!read_directive(d.text, keywords_, d.keyword, d.argument, &warned)) {
+      const std::string suggestion = warned ? closest_keyword(d.keyword, keywords_) : "";
       if (!suggestion.empty()) {
-        print_warning(name_ + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
+        print_warning(name() + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
       }
       continue;
     }
+    row = 0;
+    while (keywords_[row] != d.keyword) ++row;
     d.ln = scan_ln_;
-    print_notice(std::to_string(d.ln) + syntax_.echo_mark + mask_directive(d.text));
+    print_notice(std::to_string(d.ln) + echo_mark_ + mask_directive(d.text));
     return true;
   }
   return false;
 }
 
-void DirectiveProcessor::sql(size_t /*ln*/, size_t /*indent*/, const std::string& query) {
-  g_db->query(query);
+void DirectiveProcessor::sql(const Directive& d) {
+  g_db->query(d.argument);
   print_notice("SQL command successful.");
 }
 
-bool DirectiveProcessor::connect(size_t /*ln*/, size_t /*indent*/, const std::string& spec) {
-  return g_db_connect(spec);
+void DirectiveProcessor::connect(const Directive& d) {
+  if (!g_db_connect(d.argument)) data_source_failed(d, "Database connection lost.");
 }
 
-int DirectiveProcessor::importdata(size_t /*ln*/, size_t /*indent*/, const std::string& text) {
-  return import_directive(text);
+void DirectiveProcessor::importdata(const Directive& d) {
+  if (import_directive(d.text) != 0) data_source_failed(d, "IMPORT-DATA failed.");
 }

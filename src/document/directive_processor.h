@@ -1,66 +1,106 @@
-// What the LaTeX and gnuplot processors share: the scan of a document for
-// directives and the directives that act on the database alone.
+// What every document processor shares: the table of its directives, the
+// scan of a document for them, their dispatch, and the directives that act
+// on the database alone.
 //
-// The scan walks the lines in order with TextLines::collect_comment. A comment
-// block whose text begins with one of the processor's keywords is a directive:
-// it is echoed on standard error (line number, mark, text with any password
-// masked) and handed to the processor. Other comment blocks are passed over,
-// with the warning of read_directive for a word of capitals that is no
-// keyword. The scan goes on right after the comment block, so it passes over
-// the lines that the directive's handler writes there.
+// A processor declares one table of DirectiveRow, a keyword and the member
+// that handles it (the shared handlers sql, connect and importdata among
+// them), and calls run_directives with it. The scan walks the lines in order
+// with the collector of the document's comment syntax. A comment block whose
+// text begins with one of the table's keywords is a directive: it is echoed
+// on standard error (line number, mark, text with any password masked) and
+// handed to the row's handler. Other comment blocks are passed over, with
+// the warning of read_directive for a word of capitals that is no keyword,
+// and "NAME:N: did you mean K?" after it when a keyword is close. The scan
+// goes on right after the comment block, so it passes over the lines that
+// the handler writes there. A handler's std::runtime_error leaves
+// run_directives as DirectiveFailed with the directive's line.
 #ifndef ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_
 #define ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "document/directive.h"
+#include "document/directive_failed.h"
+#include "document/document_job.h"
 #include "document/text_lines.h"
 
-// How one document type writes its directives.
-struct DirectiveSyntax {
-  char comment;                       // '%' or '#'
-  const char* echo_mark;              // between line number and text in the echo
-  std::vector<std::string> keywords;  // the directives the processor knows
+// One directive of a processor's table. The handler gets the directive as
+// the scan found it: `ln`, the first line after the comment, is where its
+// lines go, indented by `indent`, the column of the comment.
+template <class Processor>
+struct DirectiveRow {
+  const char* keyword;
+  void (Processor::*handler)(const Directive& d);
 };
 
-// Base of the processors. Does not own `lines` or `syntax`, which must
-// outlive it. `name` names the document in messages.
+// Base of the processors. Does not own what `job` refers to, which must
+// outlive it.
 class DirectiveProcessor {
  protected:
-  DirectiveProcessor(const std::string& name, TextLines& document, const DirectiveSyntax& syntax);
+  // `echo_mark` goes between line number and text in the echo.
+  DirectiveProcessor(const DocumentJob& job, const char* echo_mark);
   ~DirectiveProcessor() = default;
 
   DirectiveProcessor(const DirectiveProcessor&) = delete;
   DirectiveProcessor& operator=(const DirectiveProcessor&) = delete;
 
-  // Finds the next directive from where the scan stands and echoes it; false
-  // once the scan has passed the last line. After the warning about an
-  // unknown keyword close to a known one it adds "NAME:N: did you mean K?".
-  bool next_directive(Directive& directive);
+  // Scans the whole document and runs each directive of `rows` on `self`,
+  // the processor that declares them.
+  template <class Processor, size_t N>
+  void run_directives(Processor& self, const DirectiveRow<Processor> (&rows)[N]);
 
   // SQL: runs the statement and reports "SQL command successful.". Raises
   // the statement's error.
-  void sql(size_t ln, size_t indent, const std::string& query);
-  // CONNECT: replaces the current connection; false when the new one could
-  // not be opened (the connection layer has said why; none is open then).
-  bool connect(size_t ln, size_t indent, const std::string& spec);
+  void sql(const Directive& d);
+  // CONNECT: replaces the current connection; when the new one cannot be
+  // opened (the connection layer has said why; none is open then), calls
+  // data_source_failed with "Database connection lost.".
+  void connect(const Directive& d);
   // IMPORT-DATA: runs the importer on the whole directive text, keyword
-  // included, into TEMPORARY tables; returns its status (0 = success).
-  int importdata(size_t ln, size_t indent, const std::string& text);
+  // included, into TEMPORARY tables; when it fails (it has said why), calls
+  // data_source_failed with "IMPORT-DATA failed.".
+  void importdata(const Directive& d);
 
-  const std::string& name() const { return name_; }
+  // What the failure of CONNECT or IMPORT-DATA `d` does in this format; a
+  // document must never pass as processed without the data it asked for,
+  // so it raises (`message` is the text for an error of the document).
+  [[noreturn]] virtual void data_source_failed(const Directive& d, const std::string& message) = 0;
+
+  const std::string& name() const { return job_.name; }
+  const RunDecisions& decisions() const { return job_.decisions; }
+  FileBatch* batch() const { return job_.batch; }
 
   TextLines& lines;
 
  private:
-  const std::string name_;
-  const DirectiveSyntax& syntax_;
+  // Finds the next directive from where the scan stands and echoes it;
+  // false once the scan has passed the last line. Sets `row` to the index
+  // of its keyword in keywords_.
+  bool next_directive(Directive& d, size_t& row);
+
+  const DocumentJob& job_;
+  const char* const echo_mark_;
+  std::vector<std::string> keywords_;  // of the table being run
   // The lines of the document as it was read: a line's number there is its
   // number now less the lines that replacements before it have added.
   const size_t lines_read_;
   size_t scan_ln_ = 0;  // the next line the scan looks at
 };
+
+template <class Processor, size_t N>
+void DirectiveProcessor::run_directives(Processor& self, const DirectiveRow<Processor> (&rows)[N]) {
+  keywords_.clear();
+  for (const DirectiveRow<Processor>& row : rows) keywords_.emplace_back(row.keyword);
+  Directive d;
+  size_t row = 0;
+  while (next_directive(d, row)) try {
+      (self.*(rows[row].handler))(d);
+    } catch (const std::runtime_error& e) {
+      throw DirectiveFailed(e.what(), d.line);
+    }
+}
 
 #endif  // ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_

@@ -60,7 +60,7 @@ std::vector<size_t> assign_old_entries(const std::vector<std::string>& legends,
   return taken_by;
 }
 
-MultiplotQuery run_multiplot_query(const std::string& text) {
+MultiplotQuery run_multiplot_query(const std::string& text, SqlDatabase& db) {
   boost::smatch directive;
   if (!boost::regex_match(text, directive, multiplot_directive()))
     throw std::runtime_error("MULTIPLOT() requires group column list.");
@@ -75,11 +75,29 @@ MultiplotQuery run_multiplot_query(const std::string& text) {
 
   MultiplotQuery m;
   m.groups = group_names(group_list);
-  m.result = g_db->query(query);
+  m.result = db.query(query);
   m.result->read_colmap();
   m.xcol = column(*m.result, "x", "");
   m.ycol = column(*m.result, "y", "");
   for (const std::string& name : m.groups)
     m.group_cols.push_back(column(*m.result, name, ", which is a MULTIPLOT group field"));
   return m;
+}
+
+void walk_multiplot_series(const MultiplotQuery& m, const MultiplotSeries& series) {
+  SqlQueryImpl& q = *m.result;
+  std::vector<std::string> previous;
+  std::vector<std::string> values;
+  bool first = true;
+  while (q.step()) {
+    if (series.takes && !series.takes(q)) continue;
+    values.clear();
+    for (const unsigned int col : m.group_cols) values.push_back(q.text(col));
+    if (first || values != previous) {
+      previous.swap(values);
+      series.begin(previous, first);
+      first = false;
+    }
+    series.point(q);
+  }
 }

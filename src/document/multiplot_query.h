@@ -3,6 +3,7 @@
 #ifndef ZARQUEL_DOCUMENT_MULTIPLOT_QUERY_H_
 #define ZARQUEL_DOCUMENT_MULTIPLOT_QUERY_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,29 @@ struct MultiplotQuery {
   std::vector<unsigned int> group_cols;
 };
 
-// Matches the whole directive `text`, runs its query on `g_db` with every
+// Matches the whole directive `text`, runs its query on `db` with every
 // "MULTIPLOT" in it replaced by the group list, and finds the columns. Raises
 // "MULTIPLOT() requires group column list." for text of another form and
 // "MULTIPLOT failed: result contains no '<name>' column..." for a missing x, y
 // or group column; query errors pass through.
-MultiplotQuery run_multiplot_query(const std::string& text);
+MultiplotQuery run_multiplot_query(const std::string& text, SqlDatabase& db);
+
+// What a processor writes for the series of a MULTIPLOT result.
+struct MultiplotSeries {
+  // Whether the current row goes into a series at all; empty: every row.
+  std::function<bool(SqlQueryImpl& q)> takes;
+  // A new series begins with the current row: `values` are its group
+  // columns' texts; `first` is set for the first series of the result.
+  std::function<void(const std::vector<std::string>& values, bool first)> begin;
+  // The current row, a point of the series begun last.
+  std::function<void(SqlQueryImpl& q)> point;
+};
+
+// Steps through the whole result of `m`: every row that `series` takes
+// starts a new series when the texts of its group columns differ from those
+// of the row taken before it (the first row taken always does), and is then
+// handed on as a point.
+void walk_multiplot_series(const MultiplotQuery& m, const MultiplotSeries& series);
 
 // Which entry of an earlier run's plot block each new series takes over (its
 // options, its style, the text after it): for series i, the index of an old

@@ -15,6 +15,7 @@
 #include <boost/regex.hpp>
 #include <string>
 
+#include "gnuplot/gnuplot_text.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "sql/sql_database.h"
 #include "util/numbers.h"
@@ -43,8 +44,9 @@ std::string gnuplot_macro_value(const std::string& value) {
   return quoted + "'";
 }
 
-void ZqGnuplot::macro(size_t ln, size_t indent, const std::string& query) {
-  const SqlQueryRef result = g_db->query(query);
+void ZqGnuplot::macro(const Directive& d) {
+  const size_t ln = d.ln;
+  const SqlQueryRef result = g_db->query(d.argument);
   result->read_complete();
 
   std::string text;
@@ -57,5 +59,5 @@ void ZqGnuplot::macro(size_t ln, size_t indent, const std::string& query) {
   while (end < lines.size() && !is_comment_line(lines[end], '#') &&
          boost::regex_match(lines[end], assignment_line()))
     ++end;
-  lines.replace(ln, end, indent, text, "MACRO");
+  lines.replace(ln, end, d.indent, text, "MACRO");
 }

@@ -1,83 +1,48 @@
 #include "gnuplot/zq_gnuplot.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <vector>
 
 #include "document/directive_failed.h"
-#include "util/global_options.h"
+#include "gnuplot/gnuplot_text.h"
 
-namespace {
+void zq_gnuplot(const DocumentJob& job) { ZqGnuplot scan(job); }
 
-const DirectiveSyntax kGnuplotSyntax = {
-    '#',
-    "# ",
-    {"SQL", "IMPORT-DATA", "CONNECT", "PLOT", "MULTIPLOT", "MACRO"},
+const DirectiveRow<ZqGnuplot> ZqGnuplot::kDirectives[] = {
+    {"SQL", &ZqGnuplot::sql},
+    {"IMPORT-DATA", &ZqGnuplot::importdata},
+    {"CONNECT", &ZqGnuplot::connect},
+    {"PLOT", &ZqGnuplot::plot},
+    {"MULTIPLOT", &ZqGnuplot::multiplot},
+    {"MACRO", &ZqGnuplot::macro},
 };
 
-}  // namespace
-
-void zq_gnuplot(const std::string& filename, TextLines& lines, FileBatch* batch) {
-  ZqGnuplot scan(filename, lines, batch);
-}
-
-std::string datafile_name_for(const std::string& filename) {
-  const size_t slash = filename.rfind('/');
-  const size_t base = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = filename.rfind('.');
-  const bool dot_in_base = dot != std::string::npos && dot >= base;
-  return filename.substr(0, dot_in_base ? dot : filename.size()) + "-data.txt";
-}
-
-ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* batch)
-    : DirectiveProcessor(filename, script, kGnuplotSyntax), datafile(datafile_name_for(filename)) {
+ZqGnuplot::ZqGnuplot(const DocumentJob& job)
+    : DirectiveProcessor(job, "# "), datafile(datafile_name_for(job.name)) {
+  const DataFileMode mode = decisions().data_files;
   // Nothing is written when output is compared; the data file is then not
   // made either.
-  if (!gopt_check_output && !gopt_preview && !datafile.open()) {
+  if (mode == DataFileMode::kWrite && !datafile.open()) {
     const int error = errno;
     throw DocumentSkipped("Fatal error opening datafile " + datafile.name() + ": " +
                           std::strerror(error));
   }
 
-  datafile.write_header(filename);
+  datafile.write_header(job.name);
+  run_directives(*this, kDirectives);
 
-  if (process() != 0) {
-    // The failing directive has reported why; the script is not written back
-    // and the data file keeps its previous contents.
-    std::cerr << failed_processing_notice(filename, failed_line_) << std::endl;
-    datafile.discard();
-    std::exit(gopt_failure_status);
-  }
-
-  if (gopt_check_output) {
+  if (mode == DataFileMode::kCompare) {
     datafile.check();
   } else {
-    datafile.commit(batch);
+    datafile.commit(batch());
   }
 }
 
-int ZqGnuplot::process() {
-  Directive d;
-  while (next_directive(d)) try {
-      const std::string& keyword = d.keyword;
-      failed_line_ = d.line;
-      if (keyword == "SQL") {
-        sql(d.ln, d.indent, d.argument);
-      } else if (keyword == "IMPORT-DATA") {
-        if (importdata(d.ln, d.indent, d.text) != 0) return 1;
-      } else if (keyword == "CONNECT") {
-        if (!connect(d.ln, d.indent, d.argument)) return 1;
-      } else if (keyword == "PLOT") {
-        plot(d.ln, d.indent, d.argument);
-      } else if (keyword == "MULTIPLOT") {
-        multiplot(d.ln, d.indent, d.text);
-      } else if (keyword == "MACRO") {
-        macro(d.ln, d.indent, d.argument);
-      }
-    } catch (const std::runtime_error& e) {
-      throw DirectiveFailed(e.what(), d.line);
-    }
-  return 0;
+void ZqGnuplot::data_source_failed(const Directive& d, const std::string& /*message*/) {
+  // The failing directive has reported why; the script is not written back
+  // and the data file keeps its previous contents.
+  std::cerr << failed_processing_notice(name(), d.line) << std::endl;
+  datafile.discard();
+  throw RunStopped(decisions().failure_status);
 }

@@ -38,10 +38,11 @@ bool is_macro_name(const std::string& name) {
 
 }  // namespace
 
-void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
+void ZqLatex::defmacro(const Directive& d) {
   Reformat reformat;
-  std::string sql = query;
-  const SqlQueryRef result = reformat.run(sql);
+  std::string sql = d.argument;
+  const SqlQueryRef result = reformat.run(sql, *g_db);
+  const LatexCellMarkup markup;
 
   std::string text;
   if (result->num_rows() > 0) {
@@ -49,7 +50,8 @@ void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
       if (c > 0) text += '\n';
       const std::string name = single_line(shorten_number(result->col_name(c)));
       text += "\\def\\" + name + "{" +
-              single_line(reformat.format(0, static_cast<int>(c), result->text(0, c))) + "}";
+              single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup)) +
+              "}";
       // The macros are written all the same: the warnings only say why the
       // document may not read them as meant.
       if (!is_macro_name(name)) {
@@ -63,7 +65,7 @@ void ZqLatex::defmacro(size_t ln, size_t indent, const std::string& query) {
     }
   }
 
-  size_t end = ln;
+  size_t end = d.ln;
   while (end < lines.size() && boost::regex_match(lines[end], macro_line())) ++end;
-  lines.replace(ln, end, indent, text, "DEFMACRO");
+  lines.replace(d.ln, end, d.indent, text, "DEFMACRO");
 }

@@ -51,8 +51,9 @@ void append_coordinate(std::string& out, const SqlQueryImpl& q, unsigned int col
 
 }  // namespace
 
-void ZqLatex::plot(size_t ln, size_t indent, const std::string& query) {
-  const SqlQueryRef q = g_db->query(query);
+void ZqLatex::plot(const Directive& d) {
+  const size_t ln = d.ln;
+  const SqlQueryRef q = g_db->query(d.argument);
   // The line is built in place: with a large result it is long.
   boost::smatch m;
   const bool old_line = line_matches(lines, ln, plot_line(), m);
@@ -69,44 +70,41 @@ void ZqLatex::plot(size_t ln, size_t indent, const std::string& query) {
 
   std::vector<std::string> block;
   block.push_back(std::move(line));
-  lines.replace(ln, old_line ? ln + 1 : ln, indent, std::move(block), "PLOT");
+  lines.replace(ln, old_line ? ln + 1 : ln, d.indent, std::move(block), "PLOT");
 }
 
-void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
-  const MultiplotQuery m = run_multiplot_query(text);
-  SqlQueryImpl& q = *m.result;
+void ZqLatex::multiplot(const Directive& d) {
+  const size_t ln = d.ln;
+  const MultiplotQuery m = run_multiplot_query(d.text, *g_db);
 
+  // Rows whose x or y is NULL are left out, with a warning.
   std::vector<std::string> plots, legends;
-  std::vector<std::string> previous;
-  bool have_previous = false;
   std::string coords;
-  while (q.step()) {
-    const unsigned int r = q.current_row();
-    if (q.isNULL(m.xcol) || q.isNULL(m.ycol)) {
-      print_warning(std::string("MULTIPLOT warning: '") + (q.isNULL(m.xcol) ? "x" : "y") +
-                   "' is NULL in row " + std::to_string(r) + ".");
-      continue;
+  MultiplotSeries series;
+  series.takes = [&m](SqlQueryImpl& q) {
+    if (!q.isNULL(m.xcol) && !q.isNULL(m.ycol)) return true;
+    print_warning(std::string("MULTIPLOT warning: '") + (q.isNULL(m.xcol) ? "x" : "y") +
+                  "' is NULL in row " + std::to_string(q.current_row()) + ".");
+    return false;
+  };
+  series.begin = [&](const std::vector<std::string>& values, bool first) {
+    if (!first) plots.push_back(std::move(coords));
+    coords.clear();
+    std::string legend;
+    for (size_t g = 0; g < m.groups.size(); ++g) {
+      if (g > 0) legend += ',';
+      legend += latex_escape(m.groups[g]) + "=" + latex_escape(single_line(values[g]));
     }
-    std::vector<std::string> values;
-    for (const unsigned int col : m.group_cols) values.push_back(q.text(col));
-    if (!have_previous || values != previous) {
-      if (have_previous) plots.push_back(std::move(coords));
-      coords.clear();
-      previous = values;
-      have_previous = true;
-      std::string legend;
-      for (size_t g = 0; g < m.groups.size(); ++g) {
-        if (g > 0) legend += ',';
-        legend += latex_escape(m.groups[g]) + "=" + latex_escape(single_line(values[g]));
-      }
-      legends.push_back(legend);
-    }
+    legends.push_back(legend);
+  };
+  series.point = [&](SqlQueryImpl& q) {
     coords += " (";
     append_coordinate(coords, q, m.xcol);
     coords += ',';
     append_coordinate(coords, q, m.ycol);
     coords += ')';
-  }
+  };
+  walk_multiplot_series(m, series);
   if (!coords.empty()) plots.push_back(std::move(coords));
 
   if (gopt_verbose >= 1) {
@@ -152,5 +150,5 @@ void ZqLatex::multiplot(size_t ln, size_t indent, const std::string& text) {
       out += "\\addlegendentry{" + legends[i] + "};\n";
     }
   }
-  lines.replace(ln, p, indent, out, "MULTIPLOT");
+  lines.replace(ln, p, d.indent, out, "MULTIPLOT");
 }

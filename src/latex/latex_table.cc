@@ -65,7 +65,9 @@ const ZqLatex::TableForm& ZqLatex::tabtable_form() {
   return form;
 }
 
-void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
+void ZqLatex::texttable(const Directive& d) {
+  const size_t ln = d.ln;
+  const std::string& query = d.argument;
   const std::string table = g_db->query(query)->format_texttable();
   const std::string text = table + end_marker("TEXTTABLE", query) + "\n";
 
@@ -76,13 +78,18 @@ void ZqLatex::texttable(size_t ln, size_t indent, const std::string& query) {
     const size_t words = line.find_first_not_of(' ', line.find('%') + 1);
     old_block = words != std::string::npos && line.compare(words, 13, "END TEXTTABLE") == 0;
   }
-  lines.replace(ln, old_block ? k + 1 : ln, indent, text, "TEXTTABLE");
+  lines.replace(ln, old_block ? k + 1 : ln, d.indent, text, "TEXTTABLE");
 }
 
-void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query, const TableForm& form) {
+void ZqLatex::tabular(const Directive& d) { table(d.ln, d.indent, d.argument, tabular_form()); }
+
+void ZqLatex::tabtable(const Directive& d) { table(d.ln, d.indent, d.argument, tabtable_form()); }
+
+void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const TableForm& form) {
   Reformat reformat;
   std::string sql = query;
-  const SqlQueryRef result = reformat.run(sql);
+  const SqlQueryRef result = reformat.run(sql, *g_db);
+  const LatexCellMarkup markup;
 
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
@@ -90,7 +97,8 @@ void ZqLatex::tabular(size_t ln, size_t indent, const std::string& query, const 
   std::vector<size_t> widths(num_cols, 0);
   for (unsigned int r = 0; r < num_rows; ++r) {
     for (unsigned int c = 0; c < num_cols; ++c) {
-      cells[r][c] = reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c));
+      cells[r][c] =
+          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
       widths[c] = std::max(widths[c], cells[r][c].size());
     }
   }

@@ -7,8 +7,8 @@
 //
 //   Reformat fmt;
 //   std::string sql = query;
-//   SqlQueryRef r = fmt.run(sql);    // parse_query, g_db->query, prepare
-//   ... fmt.format(row, col, r->text(row, col)) ...
+//   SqlQueryRef r = fmt.run(sql, db);  // parse_query, db.query, prepare
+//   ... fmt.format(row, col, r->text(row, col), markup) ...
 //
 // The clause: REFORMAT(<items>), items separated by blanks. An item is a key
 // with an optional value ("round=2", "round 2", "group", "group={,}") or a row
@@ -38,7 +38,9 @@
 // A cell text is numeric only when, after leading blanks, it is one decimal
 // number that a double can hold: "1e999", "nan", "inf" and "7 " are written
 // unchanged and never marked. Every other cell is a text cell: written as it
-// is, or through latex_escape() where escape is on for it.
+// is, or through the markup's escape() where escape is on for it. Marking
+// and escaping are the document format's, handed to format() as a
+// CellMarkup.
 #ifndef ZARQUEL_REFORMAT_REFORMAT_H_
 #define ZARQUEL_REFORMAT_REFORMAT_H_
 
@@ -47,6 +49,7 @@
 #include <set>
 #include <string>
 
+#include "reformat/cell_markup.h"
 #include "sql/sql_database.h"
 
 class Reformat {
@@ -66,7 +69,7 @@ class Reformat {
     int32_t width = -1;
     int32_t digits = -1;
     std::string group;
-    uint32_t escape = 0;  // Text cells: 0 not set, 1 as they are, 2 escaped for LaTeX
+    uint32_t escape = 0;  // Text cells: 0 not set, 1 as they are, 2 escaped
 
     // Copies what `other` sets.
     void apply(const Cell& other);
@@ -108,22 +111,22 @@ class Reformat {
   // Parses the text between the clause's parentheses.
   void parse_format(const std::string& content);
 
-  // Cuts the clause from `query` (parse_query), runs the rest on g_db, reads
+  // Cuts the clause from `query` (parse_query), runs the rest on `db`, reads
   // the result completely and prepares it. Clause errors are raised before
   // the query runs; `query` is left without the clause.
-  SqlQueryRef run(std::string& query);
+  SqlQueryRef run(std::string& query, SqlDatabase& db);
 
   // Collects the extremes of the rows and columns that ask for marking. The
   // result must have been read completely.
   void prepare(const SqlQueryRef& result);
   // The text to write for cell (row, col) whose database text is `text`.
   // Marking compares texts: every cell whose text equals the extreme's text
-  // is marked (ties included), and the minimum wins when a cell is both.
-  // A text cell is escaped for LaTeX where escape is on for it, and comes
-  // back unchanged otherwise.
+  // is marked (ties included) by `markup`, and the minimum wins when a cell
+  // is both. A text cell is escaped by `markup` where escape is on for it,
+  // and comes back unchanged otherwise.
   // Raises "Error, currently only digits=3 is implemented." for a numeric
   // cell with any other digits setting.
-  std::string format(int row, int col, const std::string& text) const;
+  std::string format(int row, int col, const std::string& text, const CellMarkup& markup) const;
 
   // Scanners over [pos, end); each moves `pos` past what it reads.
   // A key: false when only blanks are left; empty when the next character is

@@ -6,10 +6,10 @@
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "reformat/comma_grouping.h"
 #include "reformat/reformat.h"
-#include "util/latex_text.h"
 #include "util/numbers.h"
 
 namespace {
@@ -39,7 +39,12 @@ void collect(Reformat::Line& line, double v, const std::string& text) {
   }
 }
 
-const char* marker(uint32_t mode) { return mode == 2 ? "\\bf " : mode == 3 ? "\\em " : ""; }
+// `number` marked in marking mode `mode` (2 bold, 3 emphasis, else none).
+std::string marked(uint32_t mode, std::string number, const CellMarkup& markup) {
+  if (mode == 2) return markup.bold(number);
+  if (mode == 3) return markup.emphasis(number);
+  return number;
+}
 
 // Whether text cell (row, col) is escaped: the column's escape setting wins
 // over the row's, which wins over the top level's.
@@ -54,9 +59,9 @@ bool escapes(const Reformat& f, int row, int col) {
 
 }  // namespace
 
-SqlQueryRef Reformat::run(std::string& query) {
+SqlQueryRef Reformat::run(std::string& query, SqlDatabase& db) {
   parse_query(query);
-  SqlQueryRef result = g_db->query(query);
+  SqlQueryRef result = db.query(query);
   prepare(result);
   return result;
 }
@@ -79,10 +84,11 @@ void Reformat::prepare(const SqlQueryRef& result) {
   }
 }
 
-std::string Reformat::format(int row, int col, const std::string& text) const {
+std::string Reformat::format(int row, int col, const std::string& text,
+                             const CellMarkup& markup) const {
   double v = 0;
   if (text.empty()) return text;
-  if (!parse_decimal_number(text, v)) return escapes(*this, row, col) ? latex_escape(text) : text;
+  if (!parse_decimal_number(text, v)) return escapes(*this, row, col) ? markup.escape(text) : text;
 
   Line eff = top;
   const auto row_line = rows.find(static_cast<uint32_t>(row));
@@ -138,7 +144,7 @@ std::string Reformat::format(int row, int col, const std::string& text) const {
     }
   }
 
-  if (text == eff.min_text) return marker(eff.min_mode) + result;
-  if (text == eff.max_text) return marker(eff.max_mode) + result;
+  if (text == eff.min_text) return marked(eff.min_mode, std::move(result), markup);
+  if (text == eff.max_text) return marked(eff.max_mode, std::move(result), markup);
   return result;
 }

@@ -3,6 +3,4 @@
 int gopt_verbose = 0;
 bool gopt_check_output = false;
 std::string gopt_filetype;
-bool gopt_preview = false;
 bool gopt_quiet = false;
-int gopt_failure_status = 1;

@@ -8,8 +8,6 @@
 extern int gopt_verbose;          // -v, counted
 extern bool gopt_check_output;    // -C: compare output instead of writing it
 extern std::string gopt_filetype; // -f: "latex", "gnuplot" or empty
-extern bool gopt_preview;         // --diff, --check: compare files, write none
 extern bool gopt_quiet;           // -q: no progress notices
-extern int gopt_failure_status;   // exit status of a failed run: 1, 2 with --check
 
 #endif  // ZARQUEL_UTIL_GLOBAL_OPTIONS_H_

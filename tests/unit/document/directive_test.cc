@@ -50,6 +50,36 @@ TEST(ReadDirective, KeywordsAndArguments) {
   }
 }
 
+TEST(ClosestKeyword, WithinTwoEditsTheFirstOnATie) {
+  const std::vector<std::string> known = {"SQL",       "IMPORT-DATA", "CONNECT",
+                                          "TEXTTABLE", "PLOT",        "MULTIPLOT",
+                                          "TABULAR",   "TABTABLE",    "DEFMACRO"};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"DEFMARCO", "DEFMACRO"},   // two letters swapped: two replacements
+      {"PLOTS", "PLOT"},          // one letter more
+      {"MULTIPLT", "MULTIPLOT"},  // one letter less
+      {"IMPORT_DATA", "IMPORT-DATA"},
+      {"TABULER", "TABULAR"},
+      {"TABTABL", "TABTABLE"},
+      {"CONECTT", "CONNECT"},  // one removed, one inserted
+      {"SQ", "SQL"},
+      {"TEXTTABLES", "TEXTTABLE"},
+      {"TABLTABLE", "TABTABLE"},
+      {"PLOT", ""},     // a keyword itself gets no suggestion
+      {"PLOTXYZ", ""},  // three edits away
+      {"CONNECTION", ""},
+      {"FOOBAR", ""},
+      {"", ""},
+  };
+  for (const auto& [word, expected] : cases)
+    EXPECT_EQ(closest_keyword(word, known), expected) << word;
+  // Ties go to the keyword listed first.
+  EXPECT_EQ(closest_keyword("ABCF", {"ABCD", "ABCE"}), "ABCD");
+  EXPECT_EQ(closest_keyword("ABCF", {"ABCE", "ABCD"}), "ABCE");
+  EXPECT_EQ(closest_keyword("ABXF", {"ABCD", "ABCF"}), "ABCF") << "the closest wins over the first";
+  EXPECT_EQ(closest_keyword("PLOT", {}), "");
+}
+
 TEST(MaskDirective, ConnectSpecificationsOnly) {
   const std::vector<std::pair<std::string, std::string>> directives = {
       {"CONNECT pg:password=x", "CONNECT pg:password=***"},

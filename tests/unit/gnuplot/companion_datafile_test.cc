@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "gnuplot/companion_datafile.h"
-#include "gnuplot/zq_gnuplot.h"
+#include "gnuplot/gnuplot_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "gnuplot/zq_gnuplot.h"
+#include "gnuplot/gnuplot_text.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "unit/processor_test_support.h"
 #include "unit/test_support.h"
 #include "util/strings.h"
 
@@ -30,12 +31,9 @@ const std::string kHeader = kRule +
                             "#\n" +
                             kRule + "\n\n";
 
-struct GnuplotRun {
-  std::string script;  // the lines after the run, each ended by "\n"
+struct GnuplotRun : ProcessorRun {
   bool has_data = false;
-  std::string data;   // the data file after the run
-  std::string err;    // what the run wrote to standard error
-  std::string error;  // the message of the error it raised, or empty
+  std::string data;  // the data file after the run
 };
 
 // A script, the script and its data file (after the header) after one run
@@ -48,28 +46,15 @@ struct ScriptCase {
   std::string data;
 };
 
-// A script, the script after one run and that run's complete standard error.
-struct MessageCase {
-  const char* name;
-  std::string script;
-  std::string expected;
-  std::string err;
-};
-
-// A script whose run raises `error` before it changes anything.
-struct ErrorCase {
-  const char* name;
-  std::string script;
-  std::string error;
-};
-
 // Every test runs in a scratch working directory, where the script "fig.gp"
 // has its data file "fig-data.txt".
-class ZqGnuplotTest : public InMemoryDatabaseTest {
+class ZqGnuplotTest : public ProcessorTest {
  protected:
+  ZqGnuplotTest() : ProcessorTest(zq_gnuplot, "fig.gp", CommentSyntax::line('#')) {}
+
   void SetUp() override {
     ASSERT_TRUE(cwd_.entered());
-    InMemoryDatabaseTest::SetUp();
+    ProcessorTest::SetUp();
   }
 
   static constexpr const char* kDatafile = "fig-data.txt";
@@ -80,23 +65,9 @@ class ZqGnuplotTest : public InMemoryDatabaseTest {
 
   // Processes `script` as "fig.gp" on a new, empty in-memory database; the
   // data file is left as it was before the run.
-  static GnuplotRun run(const std::string& script) {
-    testing::internal::CaptureStderr();
-    const bool connected = g_db_connect("lite");
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(connected);
-
-    TextLines lines;
-    for (const std::string& line : split_lines(script)) lines.push_back(line);
+  GnuplotRun run(const std::string& script) const {
     GnuplotRun result;
-    testing::internal::CaptureStderr();
-    try {
-      zq_gnuplot("fig.gp", lines);
-    } catch (const std::runtime_error& e) {
-      result.error = e.what();
-    }
-    result.err = testing::internal::GetCapturedStderr();
-    for (const std::string& line : lines) result.script += line + "\n";
+    static_cast<ProcessorRun&>(result) = ProcessorTest::run(script);
     std::ifstream in(kDatafile, std::ios::binary);
     result.has_data = in.is_open();
     std::ostringstream data;
@@ -106,17 +77,17 @@ class ZqGnuplotTest : public InMemoryDatabaseTest {
   }
 
   // Runs every case and then its expected script once more.
-  static void expect_scripts(const std::vector<ScriptCase>& cases) {
+  void expect_scripts(const std::vector<ScriptCase>& cases) const {
     for (const ScriptCase& c : cases) {
       SCOPED_TRACE(c.name);
       std::remove(kDatafile);
       const GnuplotRun first = run(c.script);
       EXPECT_EQ(first.error, "");
-      EXPECT_EQ(first.script, c.expected);
+      EXPECT_EQ(first.document, c.expected);
       EXPECT_EQ(first.data, kHeader + c.data);
       const GnuplotRun again = run(c.expected);
       EXPECT_EQ(again.error, "") << "second run";
-      EXPECT_EQ(again.script, c.expected) << "second run";
+      EXPECT_EQ(again.document, c.expected) << "second run";
       EXPECT_EQ(again.data, kHeader + c.data) << "second run";
     }
   }
@@ -459,14 +430,7 @@ TEST_F(ZqGnuplotTest, ScanEchoesDirectivesAndPassesOverProse) {
        "3# MACRO SELECT COUNT(*) AS tables FROM sqlite_master\n"
        "Replace lines [3,4) with MACRO\n"},
   };
-  for (const MessageCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const GnuplotRun first = run(c.script);
-    EXPECT_EQ(first.error, "");
-    EXPECT_EQ(first.script, c.expected);
-    EXPECT_EQ(first.err, c.err);
-    EXPECT_EQ(run(c.expected).script, c.expected) << "second run";
-  }
+  expect_messages(cases);
 }
 
 TEST_F(ZqGnuplotTest, ErrorsLeaveTheScriptUnchangedAndNoDataFile) {
@@ -499,9 +463,9 @@ TEST_F(ZqGnuplotTest, ErrorsLeaveTheScriptUnchangedAndNoDataFile) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(kDatafile);
-    const GnuplotRun r = run(c.script);
+    const GnuplotRun r = run(c.document);
     EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(r.script, c.script);
+    EXPECT_EQ(r.document, c.document);
     EXPECT_FALSE(r.has_data);
   }
 }
@@ -532,9 +496,12 @@ TEST_F(ZqGnuplotTest, AnUncreatableDataFileSkipsTheScriptBeforeAnyChange) {
   lines.push_back("# SQL CREATE TABLE t(a)");
   lines.push_back("# PLOT SELECT 1, 2");
   const TextLines before = lines;
+  const std::string name = "fig.gp";
+  const CommentSyntax comments = CommentSyntax::line('#');
+  const RunDecisions decisions;
   testing::internal::CaptureStderr();
   try {
-    zq_gnuplot("fig.gp", lines);
+    zq_gnuplot(DocumentJob{name, lines, comments, decisions, nullptr});
     ADD_FAILURE() << "no DocumentSkipped raised";
   } catch (const DocumentSkipped& e) {
     EXPECT_EQ(std::string(e.what()), "Fatal error opening datafile fig-data.txt: Is a directory");

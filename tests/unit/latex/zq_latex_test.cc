@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "unit/processor_test_support.h"
 #include "unit/test_support.h"
 #include "util/numbers.h"
 #include "util/strings.h"
@@ -103,73 +104,10 @@ TEST(LatexEscape, SpecialCharacters) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(latex_escape(text), expected) << text;
 }
 
-// The processor run in-process on documents given as text, one line per
-// "\n"-ended piece.
-
-struct LatexRun {
-  std::string document;  // the lines after the run, each ended by "\n"
-  std::string err;       // what the run wrote to standard error
-  std::string error;     // the message of the error it raised, or empty
-};
-
-// A document, the document after one run and, since the same run over that
-// must find exactly what the first one wrote, after every later run too.
-struct DocumentCase {
-  const char* name;
-  std::string document;
-  std::string expected;
-};
-
-// As DocumentCase, with the complete standard error of the first run.
-struct MessageCase {
-  const char* name;
-  std::string document;
-  std::string expected;
-  std::string err;
-};
-
-// A document whose run raises `error` before it changes anything.
-struct ErrorCase {
-  const char* name;
-  std::string document;
-  std::string error;
-};
-
-class ZqLatexTest : public InMemoryDatabaseTest {
+// The LaTeX processor run in-process on "paper.tex".
+class ZqLatexTest : public ProcessorTest {
  protected:
-  // Processes `document` on a new, empty in-memory database.
-  static LatexRun run(const std::string& document) {
-    testing::internal::CaptureStderr();
-    const bool connected = g_db_connect("lite");
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(connected);
-
-    TextLines lines;
-    for (const std::string& line : split_lines(document)) lines.push_back(line);
-    LatexRun result;
-    testing::internal::CaptureStderr();
-    try {
-      zq_latex("paper.tex", lines);
-    } catch (const std::runtime_error& e) {
-      result.error = e.what();
-    }
-    result.err = testing::internal::GetCapturedStderr();
-    for (const std::string& line : lines) result.document += line + "\n";
-    return result;
-  }
-
-  // Runs every case and then its expected document once more.
-  static void expect_documents(const std::vector<DocumentCase>& cases) {
-    for (const DocumentCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      const LatexRun first = run(c.document);
-      EXPECT_EQ(first.error, "");
-      EXPECT_EQ(first.document, c.expected);
-      const LatexRun again = run(c.expected);
-      EXPECT_EQ(again.error, "") << "second run";
-      EXPECT_EQ(again.document, c.expected) << "second run";
-    }
-  }
+  ZqLatexTest() : ProcessorTest(zq_latex, "paper.tex", CommentSyntax::line('%')) {}
 };
 
 TEST_F(ZqLatexTest, PlotWritesOneCoordinateLine) {
@@ -655,14 +593,7 @@ TEST_F(ZqLatexTest, ScanEchoesDirectivesAndPassesOverProse) {
        "MULTIPLOT warning: 'y' is NULL in row 1.\n"
        "Replace lines [1,3) with MULTIPLOT\n"},
   };
-  for (const MessageCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const LatexRun first = run(c.document);
-    EXPECT_EQ(first.error, "");
-    EXPECT_EQ(first.document, c.expected);
-    EXPECT_EQ(first.err, c.err);
-    EXPECT_EQ(run(c.expected).document, c.expected) << "second run";
-  }
+  expect_messages(cases);
 }
 
 TEST_F(ZqLatexTest, ErrorsLeaveTheDocumentUnchanged) {
@@ -703,7 +634,7 @@ TEST_F(ZqLatexTest, ErrorsLeaveTheDocumentUnchanged) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const LatexRun r = run(c.document);
+    const ProcessorRun r = run(c.document);
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.document, c.document);
   }

@@ -4,16 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "latex/latex_text.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
 #include "unit/test_support.h"
 
 namespace {
 
+// Marking and escaping as LaTeX documents get them.
+const LatexCellMarkup kMarkup;
+
 std::string format_one(const std::string& content, const std::string& text) {
   Reformat f;
   f.parse_format(content);
-  return f.format(0, 0, text);
+  return f.format(0, 0, text, kMarkup);
 }
 
 TEST(ReformatFormat, CellTexts) {
@@ -103,10 +107,10 @@ TEST(ReformatFormat, OnlyThreeDigitsAreImplemented) {
 TEST(ReformatFormat, ColumnOverridesRowOverridesTop) {
   Reformat f;
   f.parse_format("precision=3 width=8 rows 1=(precision=1) cols 2=(precision=0 width=3)");
-  EXPECT_EQ(f.format(0, 0, "1.5"), "   1.500");
-  EXPECT_EQ(f.format(1, 0, "1.5"), "     1.5");
-  EXPECT_EQ(f.format(1, 2, "1.5"), "  2");
-  EXPECT_EQ(f.format(0, 2, "1.5"), "  2");
+  EXPECT_EQ(f.format(0, 0, "1.5", kMarkup), "   1.500");
+  EXPECT_EQ(f.format(1, 0, "1.5", kMarkup), "     1.5");
+  EXPECT_EQ(f.format(1, 2, "1.5", kMarkup), "  2");
+  EXPECT_EQ(f.format(0, 2, "1.5", kMarkup), "  2");
 }
 
 TEST(ReformatFormat, EscapedTextCells) {
@@ -159,14 +163,14 @@ TEST(ReformatFormat, EscapeColumnOverridesRowOverridesTop) {
       {0, 4, "a\\_b"},  // ... and the top level's
   };
   for (const Case& c : cases)
-    EXPECT_EQ(f.format(c.row, c.col, "a_b"), c.result) << c.row << "," << c.col;
+    EXPECT_EQ(f.format(c.row, c.col, "a_b", kMarkup), c.result) << c.row << "," << c.col;
 
   Reformat g;
   g.parse_format("rows 0=(escape) cols 1=(escape)");
-  EXPECT_EQ(g.format(0, 0, "50%"), "50\\%");
-  EXPECT_EQ(g.format(1, 1, "50%"), "50\\%");
-  EXPECT_EQ(g.format(1, 0, "50%"), "50%");
-  EXPECT_EQ(g.format(2, 2, "50%"), "50%");
+  EXPECT_EQ(g.format(0, 0, "50%", kMarkup), "50\\%");
+  EXPECT_EQ(g.format(1, 1, "50%", kMarkup), "50\\%");
+  EXPECT_EQ(g.format(1, 0, "50%", kMarkup), "50%");
+  EXPECT_EQ(g.format(2, 2, "50%", kMarkup), "50%");
 }
 
 class ReformatMarking : public InMemoryDatabaseTest {
@@ -184,7 +188,7 @@ class ReformatMarking : public InMemoryDatabaseTest {
       if (r > 0) out += ";";
       for (unsigned int c = 0; c < q->num_cols(); ++c) {
         if (c > 0) out += "|";
-        out += f.format(static_cast<int>(r), static_cast<int>(c), q->text(r, c));
+        out += f.format(static_cast<int>(r), static_cast<int>(c), q->text(r, c), kMarkup);
       }
     }
     return out;

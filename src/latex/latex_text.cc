@@ -1,4 +1,4 @@
-#include "util/latex_text.h"
+#include "latex/latex_text.h"
 
 std::string latex_escape(const std::string& text) {
   std::string escaped;

@@ -1,0 +1,42 @@
+// Where the processing loop hands each processed document, and what the two
+// kinds of sink share: the output target of a writing run (OutputTarget) and
+// the comparison of --diff and --check (PreviewSink).
+#ifndef ZARQUEL_DRIVER_DOCUMENT_SINK_H_
+#define ZARQUEL_DRIVER_DOCUMENT_SINK_H_
+
+#include <ostream>
+#include <string>
+
+#include "document/text_lines.h"
+#include "util/file_batch.h"
+
+class DocumentSink {
+ public:
+  // Takes the document `name`, processed into `lines`, with the data files
+  // it made in `batch`; `skipped` when its processor left it as read.
+  // Reports a document that was not skipped as finished. Errors leave as
+  // std::runtime_error.
+  virtual void take(const std::string& name, const TextLines& lines, FileBatch& batch,
+                    bool skipped) = 0;
+
+ protected:
+  DocumentSink() = default;
+  ~DocumentSink() = default;
+  DocumentSink(const DocumentSink&) = delete;
+  DocumentSink& operator=(const DocumentSink&) = delete;
+};
+
+// "--- Finished processing NAME successfully.", once a document and its
+// data file are written.
+void report_finished(const std::string& name);
+
+// Raises the write error of `name` for the current errno.
+[[noreturn]] void write_failed(const std::string& name);
+
+// Raises the write error for `name` once `out` has failed.
+void check_written(std::ostream& out, const std::string& name);
+
+// The text of `lines`, every line ended by '\n'.
+std::string joined_lines(const TextLines& lines);
+
+#endif  // ZARQUEL_DRIVER_DOCUMENT_SINK_H_

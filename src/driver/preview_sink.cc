@@ -1,0 +1,31 @@
+#include "driver/preview_sink.h"
+
+#include <cerrno>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+#include "util/document_file.h"
+#include "util/io_error.h"
+#include "util/unified_diff.h"
+
+void PreviewSink::take(const std::string& name, const TextLines& lines, FileBatch& batch,
+                       bool skipped) {
+  if (skipped) return;
+  // The document first, then its data file.
+  std::vector<FileBatch::Entry> outputs = batch.release();
+  outputs.insert(outputs.begin(), {name, joined_lines(lines)});
+  for (const FileBatch::Entry& file : outputs) {
+    std::string current;
+    const int read = read_file(file.path, current);
+    if (read != 0 && read != ENOENT) throw std::runtime_error(read_error_message(file.path, read));
+    if (current == file.content) continue;
+    changed_ = true;
+    if (diff_) {
+      std::cout << unified_diff(file.path, current, file.content) << std::flush;
+      check_written(std::cout, "stdout");
+    }
+    if (check_) std::cerr << "would change: " << file.path << std::endl;
+  }
+  report_finished(name);
+}
