@@ -97,13 +97,14 @@ void FieldSet::add_value(size_t position, std::string_view value) {
   if (t < type) type = t;
 }
 
-std::string FieldSet::make_create_table(const std::string& tablename, bool temporary) const {
+std::string FieldSet::make_create_table(const SqlDatabase& db, const std::string& tablename,
+                                        bool temporary) const {
   std::string sql = "CREATE ";
   if (temporary) sql += "TEMPORARY ";
-  sql += "TABLE " + g_db->quote_field(tablename) + " (";
+  sql += "TABLE " + db.quote_field(tablename) + " (";
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += g_db->quote_field(entries_[i].first) + " " + sqlname(entries_[i].second);
+    sql += db.quote_field(entries_[i].first) + " " + sqlname(entries_[i].second);
   }
   return sql + ")";
 }

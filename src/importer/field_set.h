@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class SqlDatabase;
+
 class FieldSet {
  public:
   // A smaller value is the more general type: every value that fits a larger
@@ -59,9 +61,10 @@ class FieldSet {
   void set_type(size_t position, fieldtype type) { entries_[position].second = type; }
 
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
-  // by the current connection `g_db`, which must be open. Fields appear in
-  // the order of their first value; no entries give an empty column list.
-  std::string make_create_table(const std::string& tablename, bool temporary) const;
+  // by `db`, the connection the table is made on. Fields appear in the order
+  // of their first value; no entries give an empty column list.
+  std::string make_create_table(const SqlDatabase& db, const std::string& tablename,
+                                bool temporary) const;
 
   // The position of the field `name` in entries(); npos when there is none.
   static constexpr size_t npos = static_cast<size_t>(-1);

@@ -146,11 +146,11 @@ TEST_F(FieldSetCreate, BuildsStatementsTheDatabaseAccepts) {
   set.add_field("a", "1");
   set.add_field("b", "x");
   set.add_field("c", "2.5");
-  EXPECT_EQ(set.make_create_table("t", false),
+  EXPECT_EQ(set.make_create_table(*g_db, "t", false),
             "CREATE TABLE \"t\" (\"a\" BIGINT, \"b\" VARCHAR, \"c\" DOUBLE PRECISION)");
-  EXPECT_EQ(set.make_create_table("t", true),
+  EXPECT_EQ(set.make_create_table(*g_db, "t", true),
             "CREATE TEMPORARY TABLE \"t\" (\"a\" BIGINT, \"b\" VARCHAR, \"c\" DOUBLE PRECISION)");
-  EXPECT_TRUE(g_db->execute(set.make_create_table("t", false)));
+  EXPECT_TRUE(g_db->execute(set.make_create_table(*g_db, "t", false)));
   EXPECT_TRUE(g_db->exist_table("t"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(FieldSetCreate, QuotesHostileNames) {
   FieldSet set;
   set.add_field("a\"b", "1");
   set.add_field("x); DROP TABLE keep; --", "y");
-  const std::string sql = set.make_create_table("t\"; DROP TABLE keep; --", false);
+  const std::string sql = set.make_create_table(*g_db, "t\"; DROP TABLE keep; --", false);
   EXPECT_EQ(sql,
             "CREATE TABLE \"t\"\"; DROP TABLE keep; --\" (\"a\"\"b\" BIGINT, "
             "\"x); DROP TABLE keep; --\" VARCHAR)");
@@ -176,8 +176,8 @@ TEST_F(FieldSetCreate, QuotesHostileNames) {
 
 TEST_F(FieldSetCreate, EmptySetGivesEmptyColumnList) {
   const FieldSet set;
-  EXPECT_EQ(set.make_create_table("t", false), "CREATE TABLE \"t\" ()");
-  EXPECT_EQ(set.make_create_table("t", true), "CREATE TEMPORARY TABLE \"t\" ()");
+  EXPECT_EQ(set.make_create_table(*g_db, "t", false), "CREATE TABLE \"t\" ()");
+  EXPECT_EQ(set.make_create_table(*g_db, "t", true), "CREATE TEMPORARY TABLE \"t\" ()");
 }
 
 }  // namespace
