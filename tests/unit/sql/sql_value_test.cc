@@ -71,6 +71,27 @@ TEST(SqlValue, ReadsOnlyNumbersBeyondDoubt) {
       {"inf", SqlValue::kText, NAN},
       {"nan", SqlValue::kText, NAN},
       {std::string("1\0", 2), SqlValue::kText, NAN},
+      // The edges of the grammar: lone signs and points, white space,
+      // exponents without digits or beyond the range, hexadecimal, inf/nan.
+      {"+.", SqlValue::kText, NAN},
+      {"-.", SqlValue::kText, NAN},
+      {".e5", SqlValue::kText, NAN},
+      {"5.e", SqlValue::kText, NAN},
+      {"\t5", SqlValue::kText, NAN},
+      {"1e5 ", SqlValue::kText, NAN},
+      {"1.5.5", SqlValue::kText, NAN},
+      {"1e5e5", SqlValue::kText, NAN},
+      {"1e+-5", SqlValue::kText, NAN},
+      {"1e999", SqlValue::kText, NAN},
+      {"1e-999", SqlValue::kText, NAN},
+      {"1e99999999999999999999", SqlValue::kText, NAN},
+      {"+.5e+1", SqlValue::kReal, 5},
+      {"5e0", SqlValue::kReal, 5},
+      {"5.e-0", SqlValue::kReal, 5},
+      {"-0x10", SqlValue::kText, NAN},
+      {"0X10", SqlValue::kText, NAN},
+      {"Inf", SqlValue::kText, NAN},
+      {"-nan", SqlValue::kText, NAN},
   };
   for (const Case& c : cases) {
     const SqlValue v = SqlValue::read(c.text);
