@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sql/sql_database.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace {
@@ -25,28 +26,12 @@ bool fits_int64(const char* digits, size_t n, bool negative) {
 
 FieldSet::fieldtype FieldSet::detect(std::string_view value) {
   if (value.empty()) return T_VARCHAR;
-  const char* p = value.data();
-  const char* const end = p + value.size();
-
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  const char* const digits = p;
-  while (p != end && is_digit(*p)) ++p;
-  if (p == end) {
-    return fits_int64(digits, static_cast<size_t>(p - digits), negative) ? T_INTEGER : T_VARCHAR;
-  }
-
-  if (*p == '.') {
-    ++p;
-    while (p != end && is_digit(*p)) ++p;
-    if (p == end) return T_DOUBLE;
-  }
-  if (*p != 'e' && *p != 'E') return T_VARCHAR;
-
-  ++p;
-  if (p != end && (*p == '+' || *p == '-')) ++p;
-  while (p != end && is_digit(*p)) ++p;
-  return p == end ? T_DOUBLE : T_VARCHAR;
+  const char* const end = value.data() + value.size();
+  // Every run of digits may be empty: "+", "." and "e" are numbers here.
+  const DecimalScan scan = scan_decimal(value.data(), end);
+  if (scan.end != end) return T_VARCHAR;
+  if (scan.point || scan.has_exponent) return T_DOUBLE;
+  return fits_int64(scan.whole, scan.whole_digits(), scan.negative) ? T_INTEGER : T_VARCHAR;
 }
 
 const char* FieldSet::sqlname(fieldtype t) {
