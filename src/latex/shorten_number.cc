@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "util/numbers.h"
-#include "util/strings.h"
 
 namespace {
 
@@ -16,44 +15,31 @@ namespace {
 // 1e300 or below 1e-300, and any text but a sign, digits with an optional
 // fraction and an optional exponent.
 bool decimal_g6(const std::string& text, std::string& out) {
-  const size_t n = text.size();
-  size_t i = 0;
-  const bool negative = i < n && text[i] == '-';
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  const char* const end = text.data() + text.size();
+  const DecimalScan scan = scan_decimal(text.data(), end);
+  if (!scan.complete() || scan.end != end || scan.exponent_digits() > 5) return false;
 
   // The first 15 significant digits, and the decimal exponent of the first.
   char sig[15];
   size_t count = 0;
   int exponent = -1;
-  size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
+  for (const char* p = scan.whole; p != scan.whole_end; ++p) {
+    if (count == 0 && *p == '0') continue;
+    if (count < sizeof sig) sig[count++] = *p;
+    ++exponent;
+  }
+  for (const char* p = scan.fraction; p != scan.fraction_end; ++p) {
+    if (count == 0 && *p == '0') {
+      --exponent;
       continue;
     }
-    if (!is_digit(c)) break;
-    ++digits;
-    if (count == 0 && c == '0') {
-      if (point) --exponent;
-      continue;
-    }
-    if (count < sizeof sig) sig[count++] = c;
-    if (!point) ++exponent;
+    if (count < sizeof sig) sig[count++] = *p;
   }
-  if (digits == 0 || count == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    const bool minus = i < n && text[i] == '-';
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t start = i;
-    int power = 0;
-    for (; i < n && is_digit(text[i]) && i - start < 5; ++i) power = power * 10 + (text[i] - '0');
-    if (i == start) return false;
-    exponent += minus ? -power : power;
-  }
-  if (i != n || exponent > 300 || exponent < -300) return false;
+  if (count == 0) return false;
+  int power = 0;
+  for (const char* p = scan.exponent; p != scan.exponent_end; ++p) power = power * 10 + (*p - '0');
+  exponent += scan.exponent_negative ? -power : power;
+  if (exponent > 300 || exponent < -300) return false;
 
   // Halfway or within 1e-9 of it: the double may lie on either side.
   while (count < sizeof sig) sig[count++] = '0';
@@ -64,7 +50,7 @@ bool decimal_g6(const std::string& text, std::string& out) {
   while (used > 1 && sig[used - 1] == '0') --used;
 
   out.clear();
-  if (negative) out += '-';
+  if (scan.negative) out += '-';
   if (exponent < -4 || exponent >= 6) {
     out += sig[0];
     if (used > 1) {
