@@ -112,9 +112,11 @@ void ColumnChecks::odd_value(const RowBatch& batch, const RowBatch::Row& row, si
   if (!takes(position, value)) throw not_of_type(place(batch, row), value, position);
 }
 
-bool ColumnChecks::takes(size_t /*position*/, std::string_view value) const {
+bool ColumnChecks::takes(size_t position, std::string_view value) const {
   // An empty value goes in as NULL.
-  return value.empty();
+  if (value.empty()) return true;
+  // A whole number beyond BIGINT is still a DOUBLE PRECISION number.
+  return checks_[position].typed == FieldSet::T_DOUBLE && FieldSet::is_number(value);
 }
 
 void ColumnChecks::check_typed_value(const RowBatch& batch, const RowBatch::Row& row,

@@ -34,6 +34,11 @@ FieldSet::fieldtype FieldSet::detect(std::string_view value) {
   return fits_int64(scan.whole, scan.whole_digits(), scan.negative) ? T_INTEGER : T_VARCHAR;
 }
 
+bool FieldSet::is_number(std::string_view value) {
+  const char* const end = value.data() + value.size();
+  return !value.empty() && scan_decimal(value.data(), end).end == end;
+}
+
 const char* FieldSet::sqlname(fieldtype t) {
   switch (t) {
     case T_VARCHAR:

@@ -35,6 +35,10 @@ class FieldSet {
   // of digits may be empty; anything else, and the empty value, is T_VARCHAR.
   static fieldtype detect(std::string_view value);
 
+  // Whether `value` is a number by the grammar of detect(), whatever its
+  // range: T_INTEGER and T_DOUBLE values, and digit strings beyond 64 bits.
+  static bool is_number(std::string_view value);
+
   // The SQL type name; "NONE" for anything but T_VARCHAR, T_DOUBLE, T_INTEGER.
   static const char* sqlname(fieldtype t);
 

@@ -84,6 +84,18 @@ TEST(FieldSetDetect, ClassifiesValues) {
   }
 }
 
+// Numbers by the grammar of detect(), whatever their range.
+TEST(FieldSetIsNumber, TakesTheGrammarWithoutTheRange) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"42", true},           {"-9223372036854775809", true}, {"99999999999999999999", true},
+      {"+", true},            {"2.5e+3", true},               {".", true},
+      {"e", true},            {"", false},                    {" 1", false},
+      {"1 ", false},          {"0x10", false},                {"inf", false},
+      {"1e5.3", false},       {"--1", false},
+  };
+  for (const auto& [value, number] : cases) EXPECT_EQ(FieldSet::is_number(value), number) << value;
+}
+
 TEST(FieldSetSqlname, NamesEveryType) {
   EXPECT_STREQ(FieldSet::sqlname(FieldSet::T_NONE), "NONE");
   EXPECT_STREQ(FieldSet::sqlname(FieldSet::T_VARCHAR), "VARCHAR");
