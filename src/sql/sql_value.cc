@@ -61,6 +61,12 @@ SqlValue SqlValue::read(std::string_view text) {
   if (!scan.point && !scan.has_exponent) {
     if (whole == whole_end) return v;  // Empty, or a sign alone.
     int64_t n = 0;
+    if (scan.whole_digits() <= 18) {  // Below 10^18: no overflow.
+      for (const char* p = whole; p != whole_end; ++p) n = n * 10 + (*p - '0');
+      v.kind = kInteger;
+      v.integer = negative ? -n : n;
+      return v;
+    }
     // from_chars takes a minus sign but no plus sign.
     const char* const from = negative ? text.data() : whole;
     const auto [ptr, ec] = std::from_chars(from, end, n);

@@ -68,29 +68,35 @@ struct DecimalScan {
 
 // Reads the grammar from `p` on, up to `end` at most.
 inline DecimalScan scan_decimal(const char* p, const char* const end) {
-  const auto skip_digits = [end](const char* q) {
-    while (q != end && is_digit(*q)) ++q;
-    return q;
-  };
-  DecimalScan s{};
-  if (p != end && (*p == '+' || *p == '-')) s.negative = *p++ == '-';
+  DecimalScan s;
+  s.negative = s.point = s.has_exponent = s.exponent_negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    s.negative = *p == '-';
+    ++p;
+  }
   s.whole = p;
-  p = s.whole_end = skip_digits(p);
-  s.fraction = s.fraction_end = p;
-  if (p != end && *p == '.') {
+  while (p != end && is_digit(*p)) ++p;
+  // Most texts end here: whole numbers, and words that are no numbers.
+  s.whole_end = s.fraction = s.fraction_end = s.exponent = s.exponent_end = s.end = p;
+  if (p == end) return s;
+  if (*p == '.') {
     s.point = true;
     s.fraction = ++p;
-    p = s.fraction_end = skip_digits(p);
+    while (p != end && is_digit(*p)) ++p;
+    s.fraction_end = s.exponent = s.exponent_end = s.end = p;
+    if (p == end) return s;
   }
-  s.exponent = s.exponent_end = p;
-  if (p != end && (*p == 'e' || *p == 'E')) {
+  if (*p == 'e' || *p == 'E') {
     s.has_exponent = true;
     ++p;
-    if (p != end && (*p == '+' || *p == '-')) s.exponent_negative = *p++ == '-';
+    if (p != end && (*p == '+' || *p == '-')) {
+      s.exponent_negative = *p == '-';
+      ++p;
+    }
     s.exponent = p;
-    p = s.exponent_end = skip_digits(p);
+    while (p != end && is_digit(*p)) ++p;
+    s.exponent_end = s.end = p;
   }
-  s.end = p;
   return s;
 }
 
