@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sql/sql_database.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace {
@@ -25,28 +26,17 @@ bool fits_int64(const char* digits, size_t n, bool negative) {
 
 FieldSet::fieldtype FieldSet::detect(std::string_view value) {
   if (value.empty()) return T_VARCHAR;
-  const char* p = value.data();
-  const char* const end = p + value.size();
+  const char* const end = value.data() + value.size();
+  // Every run of digits may be empty: "+", "." and "e" are numbers here.
+  const DecimalScan scan = scan_decimal(value.data(), end);
+  if (scan.end != end) return T_VARCHAR;
+  if (scan.point || scan.has_exponent) return T_DOUBLE;
+  return fits_int64(scan.whole, scan.whole_digits(), scan.negative) ? T_INTEGER : T_VARCHAR;
+}
 
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  const char* const digits = p;
-  while (p != end && is_digit(*p)) ++p;
-  if (p == end) {
-    return fits_int64(digits, static_cast<size_t>(p - digits), negative) ? T_INTEGER : T_VARCHAR;
-  }
-
-  if (*p == '.') {
-    ++p;
-    while (p != end && is_digit(*p)) ++p;
-    if (p == end) return T_DOUBLE;
-  }
-  if (*p != 'e' && *p != 'E') return T_VARCHAR;
-
-  ++p;
-  if (p != end && (*p == '+' || *p == '-')) ++p;
-  while (p != end && is_digit(*p)) ++p;
-  return p == end ? T_DOUBLE : T_VARCHAR;
+bool FieldSet::is_number(std::string_view value) {
+  const char* const end = value.data() + value.size();
+  return !value.empty() && scan_decimal(value.data(), end).end == end;
 }
 
 const char* FieldSet::sqlname(fieldtype t) {
@@ -97,13 +87,14 @@ void FieldSet::add_value(size_t position, std::string_view value) {
   if (t < type) type = t;
 }
 
-std::string FieldSet::make_create_table(const std::string& tablename, bool temporary) const {
+std::string FieldSet::make_create_table(const SqlDatabase& db, const std::string& tablename,
+                                        bool temporary) const {
   std::string sql = "CREATE ";
   if (temporary) sql += "TEMPORARY ";
-  sql += "TABLE " + g_db->quote_field(tablename) + " (";
+  sql += "TABLE " + db.quote_field(tablename) + " (";
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += g_db->quote_field(entries_[i].first) + " " + sqlname(entries_[i].second);
+    sql += db.quote_field(entries_[i].first) + " " + sqlname(entries_[i].second);
   }
   return sql + ")";
 }

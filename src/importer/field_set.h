@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class SqlDatabase;
+
 class FieldSet {
  public:
   // A smaller value is the more general type: every value that fits a larger
@@ -32,6 +34,10 @@ class FieldSet {
   // digits, optional exponent (e/E, sign, digits) is T_DOUBLE, where every run
   // of digits may be empty; anything else, and the empty value, is T_VARCHAR.
   static fieldtype detect(std::string_view value);
+
+  // Whether `value` is a number by the grammar of detect(), whatever its
+  // range: T_INTEGER and T_DOUBLE values, and digit strings beyond 64 bits.
+  static bool is_number(std::string_view value);
 
   // The SQL type name; "NONE" for anything but T_VARCHAR, T_DOUBLE, T_INTEGER.
   static const char* sqlname(fieldtype t);
@@ -59,9 +65,10 @@ class FieldSet {
   void set_type(size_t position, fieldtype type) { entries_[position].second = type; }
 
   // "CREATE [TEMPORARY ]TABLE <table> (<name> <type>, ...)" with names quoted
-  // by the current connection `g_db`, which must be open. Fields appear in
-  // the order of their first value; no entries give an empty column list.
-  std::string make_create_table(const std::string& tablename, bool temporary) const;
+  // by `db`, the connection the table is made on. Fields appear in the order
+  // of their first value; no entries give an empty column list.
+  std::string make_create_table(const SqlDatabase& db, const std::string& tablename,
+                                bool temporary) const;
 
   // The position of the field `name` in entries(); npos when there is none.
   static constexpr size_t npos = static_cast<size_t>(-1);

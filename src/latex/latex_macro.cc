@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "latex/shorten_number.h"
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"

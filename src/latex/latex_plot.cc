@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/multiplot_query.h"
+#include "latex/shorten_number.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
 #include "util/global_options.h"

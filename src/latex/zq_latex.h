@@ -49,8 +49,4 @@ class ZqLatex final : private DirectiveProcessor {
   void defmacro(const Directive& d);
 };
 
-// A value longer than 8 characters that reads completely as a number is
-// printed with 6 significant digits ("%g"); anything else is unchanged.
-std::string shorten_number(const std::string& value);
-
 #endif  // ZARQUEL_LATEX_ZQ_LATEX_H_

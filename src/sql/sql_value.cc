@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "util/strings.h"
+#include "util/numbers.h"
 
 namespace {
 
@@ -52,21 +52,23 @@ bool clear_of_midpoints(uint64_t m, int k, double d) {
 
 SqlValue SqlValue::read(std::string_view text) {
   SqlValue v = of_text(text);
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (p == end) return v;
-
-  const char* const sign = p;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  const char* const whole = p;
-  while (p != end && is_digit(*p)) ++p;
-  const char* const whole_end = p;
-  if (p == end) {
-    if (whole == whole_end) return v;  // A sign alone.
+  const char* const end = text.data() + text.size();
+  const DecimalScan scan = scan_decimal(text.data(), end);
+  if (scan.end != end) return v;
+  const bool negative = scan.negative;
+  const char* const whole = scan.whole;
+  const char* const whole_end = scan.whole_end;
+  if (!scan.point && !scan.has_exponent) {
+    if (whole == whole_end) return v;  // Empty, or a sign alone.
     int64_t n = 0;
+    if (scan.whole_digits() <= 18) {  // Below 10^18: no overflow.
+      for (const char* p = whole; p != whole_end; ++p) n = n * 10 + (*p - '0');
+      v.kind = kInteger;
+      v.integer = negative ? -n : n;
+      return v;
+    }
     // from_chars takes a minus sign but no plus sign.
-    const char* const from = negative ? sign : whole;
+    const char* const from = negative ? text.data() : whole;
     const auto [ptr, ec] = std::from_chars(from, end, n);
     if (ec == std::errc() && ptr == end) {
       v.kind = kInteger;
@@ -75,27 +77,14 @@ SqlValue SqlValue::read(std::string_view text) {
     return v;
   }
 
-  const char* fraction = p;
-  const char* fraction_end = p;
-  if (*p == '.') {
-    fraction = ++p;
-    while (p != end && is_digit(*p)) ++p;
-    fraction_end = p;
-  }
-  if (whole == whole_end && fraction == fraction_end) return v;  // No digit.
+  if (!scan.complete()) return v;  // No digit, or an exponent without one.
+  const char* const fraction = scan.fraction;
+  const char* const fraction_end = scan.fraction_end;
   long exponent = 0;
-  if (p != end) {
-    if (*p != 'e' && *p != 'E') return v;
-    ++p;
-    const bool exponent_negative = p != end && *p == '-';
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    if (p == end || !is_digit(*p)) return v;
-    for (; p != end && is_digit(*p); ++p) {
-      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
-    }
-    if (p != end) return v;
-    if (exponent_negative) exponent = -exponent;
+  for (const char* p = scan.exponent; p != scan.exponent_end; ++p) {
+    if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
   }
+  if (scan.exponent_negative) exponent = -exponent;
 
   // The digits of both parts as one sequence: digit i stands for
   // 10^(whole digits - 1 - i).

@@ -17,13 +17,6 @@ class ClassicStream : public std::istringstream {
   }
 };
 
-// Moves i past a run of digits; returns how many there were.
-size_t skip_digits(const std::string& s, size_t& i) {
-  const size_t start = i;
-  while (i < s.size() && is_digit(s[i])) ++i;
-  return i - start;
-}
-
 // White space as the C locale's classification has it.
 bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -63,33 +56,20 @@ void append_exponent(std::string& out, int exponent) {
 
 bool read_stream_double(const std::string& text, double& value) {
   // What the stream's extraction takes in: white space as the C locale knows
-  // it, then a sign, digits with a fraction (one digit at least) and an
-  // exponent with digits. Anything after that is left over and fails.
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n && is_c_space(text[i])) ++i;
-  size_t start = i;
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = skip_digits(text, i);
-  if (i < n && text[i] == '.') {
-    ++i;
-    digits += skip_digits(text, i);
-  }
-  if (digits == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    if (skip_digits(text, i) == 0) return false;
-  }
-  if (i != n) return false;
+  // it, then a complete number of the grammar. Anything after it is left
+  // over and fails.
+  const char* start = text.data();
+  const char* const end = start + text.size();
+  while (start != end && is_c_space(*start)) ++start;
+  const DecimalScan scan = scan_decimal(start, end);
+  if (!scan.complete() || scan.end != end) return false;
 
   // The conversion rounds correctly, as the stream's does; a leading '+' is
   // not its syntax. Out of range (or short of a normal number) the stream
   // has the last word: it refuses an overflow but takes an underflow.
-  if (text[start] == '+') ++start;
-  const char* const end = text.data() + n;
+  if (*start == '+') ++start;
   double v = 0;
-  const std::from_chars_result result = std::from_chars(text.data() + start, end, v);
+  const std::from_chars_result result = std::from_chars(start, end, v);
   if (result.ec != std::errc() || result.ptr != end) return stream_extracts_double(text, value);
   value = v;
   return true;
@@ -103,21 +83,9 @@ bool extraction_reaches_end(const std::string& text) {
 }
 
 bool parse_decimal_number(const std::string& text, double& value) {
-  size_t i = leading_blanks(text);
-  const size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = skip_digits(text, i);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits += skip_digits(text, i);
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (skip_digits(text, i) == 0) return false;
-  }
-  if (i != text.size()) return false;
+  const size_t start = leading_blanks(text);
+  const DecimalScan scan = scan_decimal(text.data() + start, text.data() + text.size());
+  if (!scan.complete() || scan.end != text.data() + text.size()) return false;
 
   // The grammar leaves only the range to the stream.
   return read_stream_double(text.substr(start), value);

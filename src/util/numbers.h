@@ -1,12 +1,104 @@
-// The rules by which a text "reads as a number", side by side. Each serves
-// the output it is named after; they differ on purpose at the edges (a lone
-// sign, leading white space, "1e999"), and stored documents rely on each, so
-// none stands in for another. All read the C locale's decimal point, and none
-// accepts "inf", "nan" or hexadecimal numbers.
+// The decimal number grammar and the rules by which a text "reads as a
+// number", side by side.
+//
+// One scanner reads the grammar, scan_decimal(); every rule below takes
+// what it found and decides. The rules serve the outputs they are named
+// after; they differ on purpose at the edges, and stored documents rely on
+// each, so none stands in for another. All read the point as the decimal
+// mark, and none accepts "inf", "nan" or hexadecimal numbers.
+//
+//   rule (user)                    before    needs digits   beyond a double
+//   ------------------------------ --------- -------------- ----------------
+//   FieldSet::detect (importer)    nothing   none at all    DOUBLE; digits
+//                                                           alone beyond 64
+//                                                           bits are VARCHAR
+//   SqlValue::read (bound values)  nothing   mantissa and   text; so is any
+//                                            exponent       number in doubt
+//   stream rule (plots, macros)    C space   mantissa and   fails (underflow
+//                                            exponent       reads as 0)
+//   decimal rule (REFORMAT cells)  blanks    mantissa and   as the stream rule
+//                                            exponent
+//   shorten_number's own reading   nothing   mantissa and   declines to the
+//   (decimal_g6, LaTeX values)               exponent (at   stream rule
+//                                            most 5)
+//
+// "before" is what may stand before the sign: nothing, spaces and tabs
+// (blanks), or the C locale's white space (also \n, \v, \f, \r). After the
+// number nothing may follow in any rule. "needs digits" tells whether a lone
+// sign or point ("+", "."), a mantissa without digits ("e5") or an exponent
+// without digits ("1e", "1e+") fail: FieldSet::detect takes all of them.
+// The stream-end rule is the stream's own and reads no grammar.
 #ifndef ZARQUEL_UTIL_NUMBERS_H_
 #define ZARQUEL_UTIL_NUMBERS_H_
 
+#include <cstddef>
 #include <string>
+
+#include "util/strings.h"
+
+// What scan_decimal() found: the longest prefix of the text of the form
+//     [sign] digits ["." digits] [("e" | "E") [sign] digits]
+// in which every run of digits may be empty, so that "", "+", "." and "e"
+// are such prefixes too. The runs are the spans [whole, whole_end),
+// [fraction, fraction_end) and [exponent, exponent_end) of the text; a part
+// that is not there has an empty span.
+struct DecimalScan {
+  const char* whole;
+  const char* whole_end;
+  const char* fraction;
+  const char* fraction_end;
+  const char* exponent;
+  const char* exponent_end;
+  // The first character after the prefix.
+  const char* end;
+  bool negative;           // The sign is '-'.
+  bool point;              // A '.' was read.
+  bool has_exponent;       // An 'e' or 'E' was read.
+  bool exponent_negative;  // The exponent's sign is '-'.
+
+  size_t whole_digits() const { return static_cast<size_t>(whole_end - whole); }
+  size_t fraction_digits() const { return static_cast<size_t>(fraction_end - fraction); }
+  size_t exponent_digits() const { return static_cast<size_t>(exponent_end - exponent); }
+  // At least one digit in the mantissa, and one in the exponent if there is
+  // one: a number by every rule but FieldSet::detect.
+  bool complete() const {
+    return whole_digits() + fraction_digits() > 0 && (!has_exponent || exponent_digits() > 0);
+  }
+};
+
+// Reads the grammar from `p` on, up to `end` at most.
+inline DecimalScan scan_decimal(const char* p, const char* const end) {
+  DecimalScan s;
+  s.negative = s.point = s.has_exponent = s.exponent_negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    s.negative = *p == '-';
+    ++p;
+  }
+  s.whole = p;
+  while (p != end && is_digit(*p)) ++p;
+  // Most texts end here: whole numbers, and words that are no numbers.
+  s.whole_end = s.fraction = s.fraction_end = s.exponent = s.exponent_end = s.end = p;
+  if (p == end) return s;
+  if (*p == '.') {
+    s.point = true;
+    s.fraction = ++p;
+    while (p != end && is_digit(*p)) ++p;
+    s.fraction_end = s.exponent = s.exponent_end = s.end = p;
+    if (p == end) return s;
+  }
+  if (*p == 'e' || *p == 'E') {
+    s.has_exponent = true;
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) {
+      s.exponent_negative = *p == '-';
+      ++p;
+    }
+    s.exponent = p;
+    while (p != end && is_digit(*p)) ++p;
+    s.exponent_end = s.end = p;
+  }
+  return s;
+}
 
 // Stream rule: extracting one double from the whole of `text` the way an
 // input stream does succeeds and leaves nothing over. Leading white space of

@@ -46,6 +46,13 @@ TEST(FieldSetDetect, ClassifiesValues) {
       {"E5", FieldSet::T_DOUBLE},
       {"-.e", FieldSet::T_DOUBLE},
       {"99999999999999999999.5", FieldSet::T_DOUBLE},
+      {"+5", FieldSet::T_INTEGER},
+      {".5", FieldSet::T_DOUBLE},
+      {"+.", FieldSet::T_DOUBLE},
+      {"1e999", FieldSet::T_DOUBLE},
+      {"1e99999999999999999999", FieldSet::T_DOUBLE},
+      {"+e", FieldSet::T_DOUBLE},
+      {"e-", FieldSet::T_DOUBLE},
       // Text.
       {"", FieldSet::T_VARCHAR},
       {" 1", FieldSet::T_VARCHAR},
@@ -60,11 +67,33 @@ TEST(FieldSetDetect, ClassifiesValues) {
       {"--1", FieldSet::T_VARCHAR},
       {"1.2.3", FieldSet::T_VARCHAR},
       {"2.5\r", FieldSet::T_VARCHAR},
+      {"\t1", FieldSet::T_VARCHAR},
+      {"+-", FieldSet::T_VARCHAR},
+      {"-0x10", FieldSet::T_VARCHAR},
+      {"0X10", FieldSet::T_VARCHAR},
+      {"INF", FieldSet::T_VARCHAR},
+      {"-nan", FieldSet::T_VARCHAR},
+      {"1ee5", FieldSet::T_VARCHAR},
+      {"1e+-5", FieldSet::T_VARCHAR},
+      {"1e5e5", FieldSet::T_VARCHAR},
+      {"1.5.", FieldSet::T_VARCHAR},
       {std::string("1\0", 2), FieldSet::T_VARCHAR},
   };
   for (const auto& [value, type] : cases) {
     EXPECT_EQ(FieldSet::detect(value), type) << "value '" << value << "'";
   }
+}
+
+// Numbers by the grammar of detect(), whatever their range.
+TEST(FieldSetIsNumber, TakesTheGrammarWithoutTheRange) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"42", true},           {"-9223372036854775809", true}, {"99999999999999999999", true},
+      {"+", true},            {"2.5e+3", true},               {".", true},
+      {"e", true},            {"", false},                    {" 1", false},
+      {"1 ", false},          {"0x10", false},                {"inf", false},
+      {"1e5.3", false},       {"--1", false},
+  };
+  for (const auto& [value, number] : cases) EXPECT_EQ(FieldSet::is_number(value), number) << value;
 }
 
 TEST(FieldSetSqlname, NamesEveryType) {
@@ -146,11 +175,11 @@ TEST_F(FieldSetCreate, BuildsStatementsTheDatabaseAccepts) {
   set.add_field("a", "1");
   set.add_field("b", "x");
   set.add_field("c", "2.5");
-  EXPECT_EQ(set.make_create_table("t", false),
+  EXPECT_EQ(set.make_create_table(*g_db, "t", false),
             "CREATE TABLE \"t\" (\"a\" BIGINT, \"b\" VARCHAR, \"c\" DOUBLE PRECISION)");
-  EXPECT_EQ(set.make_create_table("t", true),
+  EXPECT_EQ(set.make_create_table(*g_db, "t", true),
             "CREATE TEMPORARY TABLE \"t\" (\"a\" BIGINT, \"b\" VARCHAR, \"c\" DOUBLE PRECISION)");
-  EXPECT_TRUE(g_db->execute(set.make_create_table("t", false)));
+  EXPECT_TRUE(g_db->execute(set.make_create_table(*g_db, "t", false)));
   EXPECT_TRUE(g_db->exist_table("t"));
 }
 
@@ -158,7 +187,7 @@ TEST_F(FieldSetCreate, QuotesHostileNames) {
   FieldSet set;
   set.add_field("a\"b", "1");
   set.add_field("x); DROP TABLE keep; --", "y");
-  const std::string sql = set.make_create_table("t\"; DROP TABLE keep; --", false);
+  const std::string sql = set.make_create_table(*g_db, "t\"; DROP TABLE keep; --", false);
   EXPECT_EQ(sql,
             "CREATE TABLE \"t\"\"; DROP TABLE keep; --\" (\"a\"\"b\" BIGINT, "
             "\"x); DROP TABLE keep; --\" VARCHAR)");
@@ -176,8 +205,8 @@ TEST_F(FieldSetCreate, QuotesHostileNames) {
 
 TEST_F(FieldSetCreate, EmptySetGivesEmptyColumnList) {
   const FieldSet set;
-  EXPECT_EQ(set.make_create_table("t", false), "CREATE TABLE \"t\" ()");
-  EXPECT_EQ(set.make_create_table("t", true), "CREATE TEMPORARY TABLE \"t\" ()");
+  EXPECT_EQ(set.make_create_table(*g_db, "t", false), "CREATE TABLE \"t\" ()");
+  EXPECT_EQ(set.make_create_table(*g_db, "t", true), "CREATE TEMPORARY TABLE \"t\" ()");
 }
 
 }  // namespace

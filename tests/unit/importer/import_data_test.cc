@@ -532,6 +532,18 @@ TEST_F(Import, ColumnTypesFromTheCommandLine) {
   EXPECT_EQ(rows(stored), (Rows{{"9:integer", "1:integer", "10:text", "x:text"},
                                 {"10:integer", "25:integer", ":text", "y:text"},
                                 {"NULL:null", ":text", "7:text", "z:text"}}));
+
+  // Under DOUBLE every number is a double, also a whole number beyond the
+  // range of BIGINT, in both modes.
+  write("big.txt", "RESULT d=99999999999999999999\nRESULT d=-123456789012345678901\nRESULT d=7\n");
+  for (const bool first_line : {false, true}) {
+    std::vector<std::string> args = {"-t", "d=DOUBLE", "t", "big.txt"};
+    if (first_line) args.insert(args.begin(), "-1");
+    ASSERT_EQ(run(false, args), 0) << error_;
+    EXPECT_EQ(rows("SELECT d || ':' || typeof(d) FROM t ORDER BY rowid"),
+              (Rows{{"1.0e+20:real"}, {"-1.23456789012346e+20:real"}, {"7.0:real"}}))
+        << first_line;
+  }
 }
 
 TEST_F(Import, ValuesThatATypedColumnDoesNotTakeFailTheImport) {
@@ -550,7 +562,7 @@ TEST_F(Import, ValuesThatATypedColumnDoesNotTakeFailTheImport) {
       {"DOUBLE", "abc", "DOUBLE PRECISION"},
       {"REAL", "inf", "DOUBLE PRECISION"},
       {"DOUBLE", "1,5", "DOUBLE PRECISION"},
-      {"DOUBLE", "99999999999999999999", "DOUBLE PRECISION"},
+      {"DOUBLE", "1.5e3x", "DOUBLE PRECISION"},
   };
   for (const Case& c : cases) {
     // The bad value in line 3 of the second file, after good and empty ones.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ TEST(SqlValue, ReadsOnlyNumbersBeyondDoubt) {
       {"+5", SqlValue::kInteger, 5},
       {"007", SqlValue::kInteger, 7},
       {"-42", SqlValue::kInteger, -42},
+      {"999999999999999999", SqlValue::kInteger, 999999999999999999.0},
+      {"-999999999999999999", SqlValue::kInteger, -999999999999999999.0},
+      {"+0000000000000000001", SqlValue::kInteger, 1},
+      {"1000000000000000000", SqlValue::kInteger, 1000000000000000000.0},
       {"9223372036854775807", SqlValue::kInteger, 9223372036854775807.0},
       {"-9223372036854775808", SqlValue::kInteger, -9223372036854775808.0},
       {"9223372036854775808", SqlValue::kText, NAN},
@@ -71,6 +76,27 @@ TEST(SqlValue, ReadsOnlyNumbersBeyondDoubt) {
       {"inf", SqlValue::kText, NAN},
       {"nan", SqlValue::kText, NAN},
       {std::string("1\0", 2), SqlValue::kText, NAN},
+      // The edges of the grammar: lone signs and points, white space,
+      // exponents without digits or beyond the range, hexadecimal, inf/nan.
+      {"+.", SqlValue::kText, NAN},
+      {"-.", SqlValue::kText, NAN},
+      {".e5", SqlValue::kText, NAN},
+      {"5.e", SqlValue::kText, NAN},
+      {"\t5", SqlValue::kText, NAN},
+      {"1e5 ", SqlValue::kText, NAN},
+      {"1.5.5", SqlValue::kText, NAN},
+      {"1e5e5", SqlValue::kText, NAN},
+      {"1e+-5", SqlValue::kText, NAN},
+      {"1e999", SqlValue::kText, NAN},
+      {"1e-999", SqlValue::kText, NAN},
+      {"1e99999999999999999999", SqlValue::kText, NAN},
+      {"+.5e+1", SqlValue::kReal, 5},
+      {"5e0", SqlValue::kReal, 5},
+      {"5.e-0", SqlValue::kReal, 5},
+      {"-0x10", SqlValue::kText, NAN},
+      {"0X10", SqlValue::kText, NAN},
+      {"Inf", SqlValue::kText, NAN},
+      {"-nan", SqlValue::kText, NAN},
   };
   for (const Case& c : cases) {
     const SqlValue v = SqlValue::read(c.text);
@@ -84,6 +110,11 @@ TEST(SqlValue, ReadsOnlyNumbersBeyondDoubt) {
     }
   }
   EXPECT_EQ(SqlValue::read("12").integer, 12);
+  // Whole numbers of 18 digits and more, exactly (as doubles they round).
+  EXPECT_EQ(SqlValue::read("999999999999999999").integer, INT64_C(999999999999999999));
+  EXPECT_EQ(SqlValue::read("-999999999999999998").integer, INT64_C(-999999999999999998));
+  EXPECT_EQ(SqlValue::read("1000000000000000001").integer, INT64_C(1000000000000000001));
+  EXPECT_EQ(SqlValue::read("-9223372036854775807").integer, INT64_C(-9223372036854775807));
   EXPECT_EQ(SqlValue::of_text("12").kind, SqlValue::kText);
   EXPECT_EQ(SqlValue::null().kind, SqlValue::kNull);
   EXPECT_TRUE(SqlValue::null().text.empty());

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +104,29 @@ TEST(Numbers, RulesSideBySide) {
       {"9007199254740993.0000000000000000000000001", 9007199254740994.0, true,
        9007199254740994.0},
       {"12345678901234567890123456789", 1.2345678901234568e28, true, 1.2345678901234568e28},
+      // The edges every rule of the grammar meets: lone signs and points,
+      // one part of the mantissa only, white space before a sign,
+      // hexadecimal, infinities and nans in other spellings.
+      {"+",         kNo,     true,  kNo},
+      {"+.",        kNo,     true,  kNo},
+      {"-.",        kNo,     true,  kNo},
+      {".5",        0.5,     true,  0.5},
+      {"5.",        5,       true,  5},
+      {"-5.",       -5,      true,  -5},
+      {" -5",       -5,      true,  -5},
+      {"\t+.5",     0.5,     true,  0.5},
+      {"  ",        kNo,     true,  kNo},
+      {"1e5 ",      kNo,     false, kNo},
+      {"1.5.5",     kNo,     false, kNo},
+      {"1e5e5",     kNo,     false, kNo},
+      {"1ee5",      kNo,     false, kNo},
+      {"1e+-5",     kNo,     false, kNo},
+      {"1e99999",   kNo,     true,  kNo},
+      {"-0x10",     kNo,     false, kNo},
+      {"0X10",      kNo,     false, kNo},
+      {"Inf",       kNo,     false, kNo},
+      {" inf",      kNo,     false, kNo},
+      {"-nan",      kNo,     false, kNo},
   };
   // clang-format on
   constexpr double kUnset = -999;
@@ -120,6 +144,51 @@ TEST(Numbers, RulesSideBySide) {
     EXPECT_EQ(decimal, r.decimal.has_value()) << "decimal rule: '" << r.text << "'";
     EXPECT_EQ(value, r.decimal.value_or(kUnset)) << "decimal rule: '" << r.text << "'";
   }
+}
+
+// What scan_decimal() finds, written as sign, [whole], .[fraction],
+// e sign [exponent], what is left after it, and whether it is complete.
+std::string scanned(const std::string& text) {
+  const DecimalScan s = scan_decimal(text.data(), text.data() + text.size());
+  std::string out = s.negative ? "-" : "";
+  out += "[" + std::string(s.whole, s.whole_end) + "]";
+  if (s.point) out += ".[" + std::string(s.fraction, s.fraction_end) + "]";
+  if (s.has_exponent) {
+    out += s.exponent_negative ? "e-" : "e";
+    out += "[" + std::string(s.exponent, s.exponent_end) + "]";
+  }
+  out += " rest '" + std::string(s.end, text.data() + text.size()) + "'";
+  out += s.complete() ? " complete" : "";
+  return out;
+}
+
+TEST(ScanDecimal, ReadsTheLongestPrefixOfTheGrammar) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "[] rest ''"},
+      {"+", "[] rest ''"},
+      {"-", "-[] rest ''"},
+      {".", "[].[] rest ''"},
+      {"e", "[]e[] rest ''"},
+      {"-.e+", "-[].[]e[] rest ''"},
+      {"12", "[12] rest '' complete"},
+      {"+5", "[5] rest '' complete"},
+      {"-3.25", "-[3].[25] rest '' complete"},
+      {".5", "[].[5] rest '' complete"},
+      {"5.", "[5].[] rest '' complete"},
+      {"1E-07", "[1]e-[07] rest '' complete"},
+      {"1e", "[1]e[] rest ''"},
+      {"1e+", "[1]e[] rest ''"},
+      {"e5", "[]e[5] rest ''"},
+      {"5 ", "[5] rest ' ' complete"},
+      {" 5", "[] rest ' 5'"},
+      {"+-5", "[] rest '-5'"},
+      {"1.2.3", "[1].[2] rest '.3' complete"},
+      {"1e5e5", "[1]e[5] rest 'e5' complete"},
+      {"1e+-5", "[1]e[] rest '-5'"},
+      {"0x10", "[0] rest 'x10' complete"},
+      {"inf", "[] rest 'inf'"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(scanned(text), expected) << text;
 }
 
 // The stream rule as an input stream applies it, for the comparison below.

@@ -1,0 +1,123 @@
+// What an import asks of the values of its columns and learns of them beyond
+// their types: the types of -t NAME=TYPE, the number of values of every
+// column and of those that are no numbers, and the warning about a VARCHAR
+// column whose values are mostly numbers.
+//
+// Works on the FieldSet of its import, which it does not own: it adds the
+// fields of the lines it is shown and gives typed columns their -t type.
+// Promises: a value of a BIGINT or DOUBLE PRECISION column that is no number
+// of that type (by FieldSet::detect(); under DOUBLE PRECISION every number,
+// however large) raises std::runtime_error naming the value, its column and
+// its place ("FILE:LINE", "stdin:LINE"); an empty one is taken (it goes in
+// as NULL). A -t naming a column that no line has raises as well.
+#ifndef ZARQUEL_IMPORTER_COLUMN_CHECKS_H_
+#define ZARQUEL_IMPORTER_COLUMN_CHECKS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "importer/field_set.h"
+#include "importer/import_progress.h"
+#include "importer/row_source.h"
+
+class ColumnChecks {
+ public:
+  explicit ColumnChecks(FieldSet& fields) : fields_(fields) {}
+
+  // Takes the NAME=TYPE of a -t; prints the usage error (naming
+  // `progname`) and returns false for one that is malformed or gives a
+  // column a second type.
+  bool add_column_type(const std::string& progname, const std::string& spec);
+
+  // The inputs whose rows follow, for the places in messages; they must
+  // outlive the reading.
+  void read_from(const std::vector<ImportInput>& inputs) { reading_ = &inputs; }
+
+  // The first of two readings: adds the fields of `row` (a row with fields)
+  // to the field set with the types the batch gives, and checks and counts
+  // its values.
+  void type_row(const RowBatch& batch, const RowBatch::Row& row);
+  // Ends the first reading: the counts of the last rows are added.
+  void end_typing() { count_rows(); }
+
+  // With -1: adds the fields of the first line with fields to the field set.
+  void take_first_line(std::string_view line);
+
+  // Gives the columns the types of -t; raises for a -t that names none of
+  // them (`first_line`: the columns are those of the first line).
+  void apply_column_types(bool first_line);
+
+  // Warns about every inferred VARCHAR column whose values are mostly
+  // numbers (clearing `progress` before).
+  void warn_mixed_columns(ImportProgress& progress) const;
+
+  // The type -t gives the column at `position`; T_NONE for none.
+  FieldSet::fieldtype typed(size_t position) const { return checks_[position].typed; }
+  // With -1, for a value of a column typed BIGINT or DOUBLE PRECISION that
+  // is not empty: raises unless the column's type takes it.
+  void check_typed_value(const RowBatch& batch, const RowBatch::Row& row, size_t position,
+                         std::string_view value) const;
+
+ private:
+  struct ColumnCheck {
+    // The type -t gives the column; T_NONE for none.
+    FieldSet::fieldtype typed = FieldSet::T_NONE;
+    uint64_t values = 0;
+    // The values below the column's floor (see `floors_`), and where the
+    // first of them is and what it holds, for the warning.
+    uint64_t others = 0;
+    std::string first_place;
+    std::string first_value;
+  };
+
+  // Adds the check of the column at `position`, named `name`, made just now.
+  void add_check(size_t position, const std::string& name);
+  // Takes a value of the column at `position` whose type detect() has given
+  // as `type`; the value is field `field` of `row`.
+  void check_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
+                   size_t position, FieldSet::fieldtype type) {
+    if (type >= floors_[position]) return;
+    ColumnCheck& check = checks_[position];
+    ++check.others;
+    if (check.others == 1 || check.typed != FieldSet::T_NONE) odd_value(batch, row, field, position);
+  }
+  // A value below its column's floor: the first of an inferred column is
+  // kept for the warning, one of a typed column raises unless it takes it.
+  void odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field, size_t position);
+  // Whether a typed column at `position` takes `value`, which detect() gives
+  // as a type below the column's.
+  bool takes(size_t position, std::string_view value) const;
+  // Adds the rows taken since the last call, all with the columns
+  // `row_slots_`, to the counts of those columns.
+  void count_rows();
+  // "FILE:LINE" of `row`, "stdin:LINE" for standard input.
+  std::string place(const RowBatch& batch, const RowBatch::Row& row) const;
+  // The error of `value`, at `where`, which the column at `position` does
+  // not take.
+  std::runtime_error not_of_type(const std::string& where, std::string_view value,
+                                 size_t position) const;
+
+  FieldSet& fields_;
+  // The types of -t, in the order given.
+  std::vector<std::pair<std::string, FieldSet::fieldtype>> column_types_;
+  // The check of every column, by its position in the field set, and the
+  // type below which a value of it needs a closer look: for an inferred
+  // column (T_DOUBLE) the values that are no numbers, for a typed one those
+  // that its type does not take (none for VARCHAR).
+  std::vector<ColumnCheck> checks_;
+  std::vector<FieldSet::fieldtype> floors_;
+  // The field names of the last row typed and their positions in the field
+  // set; whether they are known; the rows with them not counted yet.
+  std::vector<std::string> row_names_;
+  std::vector<size_t> row_slots_;
+  bool names_known_ = false;
+  uint64_t rows_uncounted_ = 0;
+  const std::vector<ImportInput>* reading_ = nullptr;
+};
+
+#endif  // ZARQUEL_IMPORTER_COLUMN_CHECKS_H_
