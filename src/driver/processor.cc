@@ -23,14 +23,11 @@
 #include "util/io_error.h"
 #include "util/notice.h"
 #include "util/option_parser.h"
-#include "util/version.h"
+#include "util/standard_options.h"
 
 namespace {
 
 enum OptionId {
-  kHelp,
-  kLongHelp,
-  kVersion,
   kVerbose,
   kFileType,
   kOutput,
@@ -41,11 +38,7 @@ enum OptionId {
   kQuiet,
 };
 
-const std::vector<OptionSpec> kOptions = {
-    {kHelp, "-?", OptionSpec::kNone},
-    {kHelp, "-h", OptionSpec::kNone},
-    {kLongHelp, "--help", OptionSpec::kNone},
-    {kVersion, "--version", OptionSpec::kNone},
+const std::vector<OptionSpec> kOptions = with_standard_options({
     {kVerbose, "-v", OptionSpec::kNone},
     {kFileType, "-f", OptionSpec::kValue},
     {kOutput, "-o", OptionSpec::kValue},
@@ -54,7 +47,7 @@ const std::vector<OptionSpec> kOptions = {
     {kDiff, "--diff", OptionSpec::kNone},
     {kWouldChange, "--check", OptionSpec::kNone},
     {kQuiet, "-q", OptionSpec::kNone},
-};
+});
 
 // The names of the document formats for -f: "a or b", "a, b or c".
 std::string format_names() {
@@ -67,7 +60,7 @@ std::string format_names() {
   return names;
 }
 
-void print_usage(const char* progname, std::ostream& out) {
+void print_usage(const std::string& progname, std::ostream& out) {
   out << "Usage: " << progname << " [options] [files...]" << std::endl
       << std::endl
       << "Options: " << std::endl
@@ -124,21 +117,10 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
 
   OptionParser args(argc, argv, kOptions);
   while (args.next()) {
-    if (!args.valid()) {
-      std::cerr << argv[0] << ": invalid command line argument '" << args.text() << "'"
-                << std::endl;
-      return options.decisions.failure_status;
-    }
+    if (const std::optional<int> status = answer_standard_option(
+            args, argv[0], print_usage, options.decisions.failure_status))
+      return status;
     switch (args.id()) {
-      case kHelp:
-        print_usage(argv[0], std::cerr);
-        return 1;
-      case kLongHelp:
-        print_usage(argv[0], std::cout);
-        return 0;
-      case kVersion:
-        std::cout << "zarquel " << zq_version() << std::endl;
-        return 0;
       case kDiff:
         options.diff = true;
         break;
@@ -162,6 +144,8 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
         break;
       case kDatabase:
         options.database = args.value();
+        break;
+      default:
         break;
     }
   }
