@@ -16,6 +16,7 @@
 #include "sql/sql_database.h"
 #include "util/document_file.h"
 #include "util/file_batch.h"
+#include "util/file_snapshot.h"
 #include "util/global_options.h"
 #include "util/io_error.h"
 #include "util/line_diff.h"
@@ -129,11 +130,21 @@ void for_document(const std::string& name, Work&& work) {
 }
 
 // Reads and processes the document in the file `name`; see process_document.
-TextLines process_file(const std::string& name, bool& skipped, FileBatch& batch) {
-  std::ifstream in;
-  const int error = open_for_reading(name, in);
-  if (error != 0) throw std::runtime_error(read_error_message(name, error));
-  return process_document(name, in, &skipped, &batch);
+// With `as_read`, the document is to be written back: what was read of it
+// is kept there, so that the write-back can tell whether it changed since.
+TextLines process_file(const std::string& name, bool& skipped, FileBatch& batch,
+                       FileSnapshot* as_read = nullptr) {
+  FileSnapshot read;
+  if (as_read != nullptr) {
+    read_for_write_back(name, read);
+  } else {
+    const int error = read_snapshot(name, read);
+    if (error != 0) throw std::runtime_error(read_error_message(name, error));
+  }
+  std::istringstream in(read.content);
+  TextLines lines = process_document(name, in, &skipped, &batch);
+  if (as_read != nullptr) *as_read = std::move(read);
+  return lines;
 }
 
 // --diff and --check: processes the documents as usual, writes nothing, and
@@ -153,7 +164,7 @@ int preview_documents(const std::vector<std::string>& files, bool diff, bool che
 
       // The document first, then its data file.
       std::vector<FileBatch::Entry> outputs = batch.release();
-      outputs.insert(outputs.begin(), {name, joined_lines(lines)});
+      outputs.insert(outputs.begin(), {name, joined_lines(lines), std::nullopt});
       for (const FileBatch::Entry& file : outputs) {
         std::string current;
         const int read = read_file(file.path, current);
@@ -344,14 +355,16 @@ int processor_main(int argc, char** argv) {
         // The document's data file, if any, and the document when it goes
         // back into its own file: written together or not at all.
         FileBatch batch;
-        const TextLines lines = process_file(name, this_skipped, batch);
+        FileSnapshot as_read;
+        const TextLines lines =
+            process_file(name, this_skipped, batch, out == nullptr ? &as_read : nullptr);
         skipped = skipped || this_skipped;
         if (out != nullptr) {
           batch.commit();
           lines.write_stream(*out);
           check_written(*out, out_name);
         } else if (!this_skipped) {
-          batch.add(name, joined_lines(lines));
+          batch.add(name, joined_lines(lines), std::move(as_read));
           batch.commit();
         }
         if (!this_skipped) report_finished(name);
