@@ -11,6 +11,7 @@
 
 #include "document/directive_failed.h"
 #include "document/document_skipped.h"
+#include "gnuplot/companion_datafile.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
@@ -184,14 +185,8 @@ int preview_documents(const std::vector<std::string>& files, bool diff, bool che
   return check && changed ? 1 : 0;
 }
 
-}  // namespace
-
-TextLines process_document(const std::string& filename, std::istream& in, bool* skipped,
-                           FileBatch* batch) {
-  TextLines lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-
+// The type of the document `filename`: -f, else by the name's ending.
+std::string document_type(const std::string& filename) {
   std::string type = gopt_filetype;
   if (type.empty()) {
     for (const char* ending : {".tex", ".latex", ".ltx"}) {
@@ -201,7 +196,28 @@ TextLines process_document(const std::string& filename, std::istream& in, bool* 
       if (ends_with(filename, ending)) type = "gnuplot";
     }
   }
+  return type;
+}
 
+// Before the first document: no two scripts share a data file, and none
+// would overwrite a file that zarquel did not write.
+void check_scripts(const std::vector<std::string>& files) {
+  std::vector<std::string> scripts;
+  for (const std::string& name : files) {
+    if (document_type(name) == "gnuplot") scripts.push_back(name);
+  }
+  check_datafiles(scripts);
+}
+
+}  // namespace
+
+TextLines process_document(const std::string& filename, std::istream& in, bool* skipped,
+                           FileBatch* batch) {
+  TextLines lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+
+  const std::string type = document_type(filename);
   if (type == "latex") {
     zq_latex(filename, lines);
   } else if (type == "gnuplot") {
@@ -288,6 +304,7 @@ int processor_main(int argc, char** argv) {
             "neither -o nor -C.");
       if (!g_db_connect(database))
         throw std::runtime_error("Fatal: could not connect to a SQL database");
+      check_scripts(args.files());
       const int status = preview_documents(args.files(), diff, check);
       g_db_free();
       return status;
@@ -334,6 +351,7 @@ int processor_main(int argc, char** argv) {
   // Set when a document was skipped: the run goes on and ends with status 1.
   bool skipped = false;
   const std::vector<std::string>& files = args.files();
+  if (!gopt_check_output) check_scripts(files);
   if (files.empty()) {
     print_notice("Reading text from stdin ...");
     for_document("stdin", [&] {

@@ -35,7 +35,7 @@ ZqGnuplot::ZqGnuplot(const std::string& filename, TextLines& script, FileBatch* 
     : DirectiveProcessor(filename, script, kGnuplotSyntax), datafile(datafile_name_for(filename)) {
   // Nothing is written when output is compared; the data file is then not
   // made either.
-  if (!gopt_check_output && !gopt_preview && !datafile.open()) {
+  if (!gopt_check_output && !gopt_preview && !datafile.open(filename)) {
     const int error = errno;
     throw DocumentSkipped("Fatal error opening datafile " + datafile.name() + ": " +
                           std::strerror(error));
