@@ -90,15 +90,6 @@ void check_written(std::ostream& out, const std::string& name) {
   if (!out.good()) write_failed(name);
 }
 
-std::string joined_lines(const TextLines& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
 // Compares the check-mode output with the expected file; returns 1 when that
 // cannot be read, raises on a mismatch.
 int compare_output(const std::string& generated, const std::string& name) {
@@ -165,7 +156,7 @@ int preview_documents(const std::vector<std::string>& files, bool diff, bool che
 
       // The document first, then its data file.
       std::vector<FileBatch::Entry> outputs = batch.release();
-      outputs.insert(outputs.begin(), {name, joined_lines(lines), std::nullopt});
+      outputs.insert(outputs.begin(), {name, lines.text(), std::nullopt});
       for (const FileBatch::Entry& file : outputs) {
         std::string current;
         const int read = read_file(file.path, current);
@@ -382,7 +373,7 @@ int processor_main(int argc, char** argv) {
           lines.write_stream(*out);
           check_written(*out, out_name);
         } else if (!this_skipped) {
-          batch.add(name, joined_lines(lines), std::move(as_read));
+          batch.add(name, lines.text(), std::move(as_read));
           batch.commit();
         }
         if (!this_skipped) report_finished(name);
