@@ -22,10 +22,11 @@ const boost::regex& plot_start() {
 }
 
 // One entry line of a generated plot command:
-// 'file' index N( title "...")(options)(, \). The options may be empty.
+// 'file' index N( title "...")(options)(, \). The options may be empty; a
+// quote in the file name is doubled.
 const boost::regex& plot_entry() {
   static const boost::regex re(
-      "[[:blank:]]*'[^']+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
+      "[[:blank:]]*'(?:[^']|'')+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
   return re;
 }
 
@@ -67,7 +68,9 @@ int read_entry_directly(const std::string& line, std::string& options, bool& con
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i == line.size() || line[i] != '\'') return 0;
-  const size_t close = line.find('\'', i + 1);
+  size_t close = line.find('\'', i + 1);
+  while (close != std::string::npos && close + 1 < line.size() && line[close + 1] == '\'')
+    close = line.find('\'', close + 2);
   if (close == std::string::npos || close == i + 1) return 0;
   i = close + 1;
   if (line.compare(i, 7, " index ") != 0) return 0;
@@ -105,6 +108,12 @@ bool read_plot_entry(const std::string& line, std::string& options, bool& contin
   }
   if (title != nullptr) *title = std::move(found);
   return true;
+}
+
+std::string gnuplot_single_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string gnuplot_quote_escape(const std::string& text) {
@@ -218,7 +227,7 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
   for (size_t i = 0; i < datasets.size(); ++i) {
     const Dataset& d = datasets[i];
     if (i > 0) entries += ',';
-    entries += " \\\n    '" + datafile.name() + "' index " + std::to_string(d.id);
+    entries += " \\\n    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
     if (!d.title.empty()) entries += " title \"" + titles[i] + "\"";
     entries += taken[i] == kNoEntry ? kNewEntryOptions : old[taken[i]].options;
   }

@@ -17,7 +17,7 @@ namespace {
 // The definition: group 1 holds the title, group 2 the options, group 3 the
 // continuation.
 const boost::regex kEntry(
-    "[[:blank:]]*'[^']+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
+    "[[:blank:]]*'(?:[^']|'')+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
 
 struct Entry {
   bool matches;
@@ -73,7 +73,12 @@ TEST(PlotEntry, Lines) {
       {"\t'f.txt' index 3 w l, \\\t", {true, " w l", true}},
       {"'f.txt' index 3 w l, \\\r", {true, " w l, \\\r", false}},
       {"'f.txt' index 3\r", {false, "", false}},
+      // A quote in the file name is doubled.
+      {"    'it''s-data.txt' index 0 with lines", {true, " with lines", false}},
+      {"'''' index 1, \\", {true, "", true}},
       // Not entries.
+      {"'it's-data.txt' index 0", {false, "", false}},
+      {"''' index 3", {false, "", false}},
       {"'f.txt' index x", {false, "", false}},
       {"'' index 3", {false, "", false}},
       {"'f.txt'  index 3", {false, "", false}},
@@ -102,7 +107,8 @@ TEST(PlotEntry, AgreesWithThePatternOnRandomLines) {
   static const char* const kPieces[] = {
       " ",     "  ", "\t", "\v", "\r",        "'",  "'f.txt'",      "'a b'",          " index ",
       "index", "0",  "17", "x",  " title \"", "\"", "g=1",          " with lines",    " lw 2",
-      ", \\",  ",",  "\\", " ,", "é",         "\f", " title \"a\"", "'d.txt' index 4"};
+      ", \\",  ",",  "\\", " ,", "é",         "\f", " title \"a\"", "'d.txt' index 4",
+      "''",    "'it''s' index 2"};
   constexpr size_t kCount = sizeof kPieces / sizeof kPieces[0];
   std::mt19937_64 rng(9);
   for (int k = 0; k < 100000; ++k) {
