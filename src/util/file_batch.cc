@@ -324,10 +324,16 @@ class StagedFile {
   // Puts the new contents in place. Raises on failure.
   void install() {
     if (method_ == Method::kRewrite) return rewrite();
+    // As late as can be: someone may have saved the file meanwhile. Its text
+    // is compared before the temporary file gets a name, so that a run
+    // killed during the comparison leaves nothing behind, and its size and
+    // time once more right before the rename.
+    if (as_read_ != nullptr && !as_read_->still_holds(target_)) fail_changed(path_);
     if (temp_name_.empty()) name_temporary_file();
     if (!temp_.close()) fail(path_, errno);
-    // As late as can be: someone may have saved the file meanwhile.
-    if (as_read_ != nullptr && !as_read_->still_holds(target_)) fail_changed(path_);
+    struct stat now;
+    if (as_read_ != nullptr && (::stat(target_.c_str(), &now) != 0 || !as_read_->same_file(now)))
+      fail_changed(path_);
     if (::rename(temp_name_.c_str(), target_.c_str()) != 0) fail(path_, errno);
     temp_name_.clear();
   }
