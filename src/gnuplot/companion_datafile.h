@@ -70,8 +70,8 @@ class CompanionDatafile {
 
   std::string name_;
   std::ostringstream data_;
-  bool created_ = false;      // open() made the file and nothing filled it yet
-  std::string created_path_;  // that file, symbolic links resolved
+  bool created_ = false;                 // open() made the file and nothing filled it yet
+  std::string created_path_;             // that file, symbolic links resolved
   std::optional<FileSnapshot> as_read_;  // what open() found in the file
 };
 

@@ -115,8 +115,7 @@ bool make_temporary(const std::string& directory, FileDescriptor& fd, std::strin
   name.clear();
   // An unnamed file is named later through /proc, so both must be there.
   fd = FileDescriptor(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (fd.get() >= 0 &&
-      ::access(("/proc/self/fd/" + std::to_string(fd.get())).c_str(), F_OK) == 0) {
+  if (fd.get() >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd.get())).c_str(), F_OK) == 0) {
     return true;
   }
   std::string hidden = directory + "/.zarquel-XXXXXX";
@@ -155,8 +154,7 @@ bool copy_attributes(const std::string& from, int to) {
     std::string value(static_cast<size_t>(length), '\0');
     const ssize_t got = ::getxattr(from.c_str(), name.c_str(), &value[0], value.size());
     if (got < 0) return false;
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0)
-      return false;
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) return false;
   }
   return true;
 }
@@ -381,7 +379,8 @@ class StagedFile {
       if (!name.empty()) ::unlink(name.c_str());
       if (error == EEXIST)
         throw std::runtime_error(write_error_message(
-            path_, old_copy + " holds its text from an interrupted write-back; compare and remove it"));
+            path_,
+            old_copy + " holds its text from an interrupted write-back; compare and remove it"));
       fail(path_, error);
     }
     old_copy_ = old_copy;
@@ -402,8 +401,7 @@ class StagedFile {
       fail(path_, errno);
     }
     if (write_all(fd.get(), content_, 0) &&
-        ::ftruncate(fd.get(), static_cast<off_t>(content_.size())) == 0 &&
-        ::fsync(fd.get()) == 0) {
+        ::ftruncate(fd.get(), static_cast<off_t>(content_.size())) == 0 && ::fsync(fd.get()) == 0) {
       return;
     }
     const int error = errno;
@@ -615,7 +613,7 @@ void FileBatch::recover(const std::string& path) {
         fail(r->path, errno);
     }
     print_warning("Undid the interrupted write-back of " + names + ": " + changed +
-                 " changed since.");
+                  " changed since.");
   }
   for (const JournalRecord& r : records) {
     ::unlink(r.temp.c_str());

@@ -143,9 +143,9 @@ TEST_F(DatafileTest, OnlyAFileThatZarquelWroteIsOverwritten) {
   for (const std::string& content :
        {std::string("1 2\n"), edited, header.substr(0, 100), "#" + header}) {
     write(name, content);
-    const std::string message =
-        "Error writing " + name + ", the data file of speed.gp: zarquel did not write it (it lacks "
-        "the generated header); move it away or rename the script";
+    const std::string message = "Error writing " + name +
+                                ", the data file of speed.gp: zarquel did not write it (it lacks "
+                                "the generated header); move it away or rename the script";
     try {
       CompanionDatafile datafile(name);
       datafile.open("speed.gp");

@@ -107,14 +107,14 @@ TEST(PlotEntry, AgreesWithThePatternOnRandomLines) {
   static const char* const kPieces[] = {
       " ",     "  ", "\t", "\v", "\r",        "'",  "'f.txt'",      "'a b'",          " index ",
       "index", "0",  "17", "x",  " title \"", "\"", "g=1",          " with lines",    " lw 2",
-      ", \\",  ",",  "\\", " ,", "é",         "\f", " title \"a\"", "'d.txt' index 4",
-      "''",    "'it''s' index 2"};
+      ", \\",  ",",  "\\", " ,", "é",         "\f", " title \"a\"", "'d.txt' index 4"};
   constexpr size_t kCount = sizeof kPieces / sizeof kPieces[0];
   std::mt19937_64 rng(9);
   for (int k = 0; k < 100000; ++k) {
     std::string line;
     if (rng() % 2 == 0) {
-      line = std::string(rng() % 5, ' ') + "'f.txt' index " + std::to_string(rng() % 100);
+      line = std::string(rng() % 5, ' ') + (rng() % 3 == 0 ? "'it''s'" : "'f.txt'") + " index " +
+             std::to_string(rng() % 100);
       if (rng() % 3 == 0) line += " title \"g=" + std::to_string(rng() % 10) + "\"";
     }
     for (uint64_t pieces = rng() % 7; pieces > 0; --pieces) line += kPieces[rng() % kCount];
