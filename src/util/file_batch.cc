@@ -154,7 +154,13 @@ bool copy_attributes(const std::string& from, int to) {
     std::string value(static_cast<size_t>(length), '\0');
     const ssize_t got = ::getxattr(from.c_str(), name.c_str(), &value[0], value.size());
     if (got < 0) return false;
-    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) return false;
+    value.resize(static_cast<size_t>(got));
+    // One the new file has already (a security label that its directory
+    // gives) needs no setting, which the user might not be allowed.
+    std::string present(value.size(), '\0');
+    if (::fgetxattr(to, name.c_str(), &present[0], present.size()) == got && present == value)
+      continue;
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
   }
   return true;
 }
