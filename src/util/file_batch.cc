@@ -252,56 +252,58 @@ class StagedFile {
         temp_name_(std::exchange(other.temp_name_, std::string())),
         new_inode_(other.new_inode_),
         backup_(std::exchange(other.backup_, std::string())),
-        old_copy_(std::exchange(other.old_copy_, std::string())) {}
+        old_copy_(std::exchange(other.old_copy_, std::string())),
+        planned_temp_(std::move(other.planned_temp_)),
+        planned_backup_(std::move(other.planned_backup_)) {}
   StagedFile& operator=(StagedFile&&) = delete;
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
   Method method() const { return method_; }
 
-  // Keeps a hard link to the old file under a fresh hidden name, for
-  // restore(), or a copy of it where the file system has no hard links.
-  // Raises on failure.
+  // Chooses the hidden names of the backup and of the temporary file, so
+  // that a journal can list them before they are made.
+  void plan_names() {
+    planned_backup_ = hidden_name(directory_);
+    if (temp_name_.empty()) planned_temp_ = hidden_name(directory_);
+  }
+
+  // Keeps a hard link to the old file under the planned hidden name (or a
+  // fresh one), for restore(), or a copy of it where the file system has no
+  // hard links. Raises on failure.
   void keep_backup() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      backup_ = hidden_name(directory_);
-      if (::link(target_.c_str(), backup_.c_str()) == 0) return;
-      if (errno != EEXIST) break;
+    if (planned_backup_.empty()) planned_backup_ = hidden_name(directory_);
+    if (::link(target_.c_str(), planned_backup_.c_str()) == 0) {
+      backup_ = planned_backup_;
+      return;
     }
-    const int error = errno;
-    backup_.clear();
-    if (error != EPERM && error != EOPNOTSUPP) fail(path_, error);
+    if (errno != EPERM && errno != EOPNOTSUPP) fail(path_, errno);
     std::string old;
     const int read = read_file(target_, old);
     if (read != 0) fail(path_, read);
     FileDescriptor copy;
     std::string name;
     if (!make_temporary(directory_, copy, name)) fail(path_, errno);
-    const bool written = ::fchmod(copy.get(), st_.st_mode & 07777) == 0 &&
-                         write_all(copy.get(), old) && ::fsync(copy.get()) == 0;
-    const int write_error = errno;
-    for (int attempt = 0; written && attempt < 100; ++attempt) {
-      backup_ = hidden_name(directory_);
-      if (name_temporary(copy, name, backup_)) return;
-      if (errno != EEXIST) break;
+    if (::fchmod(copy.get(), st_.st_mode & 07777) != 0 || !write_all(copy.get(), old) ||
+        ::fsync(copy.get()) != 0 || !name_temporary(copy, name, planned_backup_)) {
+      const int error = errno;
+      if (!name.empty()) ::unlink(name.c_str());
+      fail(path_, error);
     }
-    const int name_error = written ? errno : write_error;
-    backup_.clear();
-    if (!name.empty()) ::unlink(name.c_str());
-    fail(path_, name_error);
+    backup_ = planned_backup_;
   }
 
-  // Gives the temporary file a hidden name, so that a journal can name it.
+  // Gives the temporary file its planned hidden name, or a fresh one.
   // Raises on failure.
   void name_temporary_file() {
     if (!temp_name_.empty()) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = hidden_name(directory_);
+      const std::string name = planned_temp_.empty() ? hidden_name(directory_) : planned_temp_;
       if (name_temporary(temp_, std::string(), name)) {
         temp_name_ = name;
         return;
       }
-      if (errno != EEXIST) break;
+      if (errno != EEXIST || !planned_temp_.empty()) break;
     }
     fail(path_, errno);
   }
@@ -310,7 +312,8 @@ class StagedFile {
   // then the old file's identity, size and time and the new file's identity.
   std::string journal_record() const {
     std::string record;
-    for (const std::string* field : {&path_, &target_, &temp_name_, &backup_}) {
+    const std::string& temp = temp_name_.empty() ? planned_temp_ : temp_name_;
+    for (const std::string* field : {&path_, &target_, &temp, &planned_backup_}) {
       record += *field;
       record += '\0';
     }
@@ -430,10 +433,12 @@ class StagedFile {
   std::string content_;  // only for a target written in place
   std::string old_;      // only for a target rewritten: its old text
   FileDescriptor temp_;
-  std::string temp_name_;  // empty while the temporary file is unnamed
-  ino_t new_inode_ = 0;    // the temporary file's
-  std::string backup_;     // a hard link to the old target, once made
-  std::string old_copy_;   // the copy of the old text of a rewritten target
+  std::string temp_name_;       // empty while the temporary file is unnamed
+  ino_t new_inode_ = 0;         // the temporary file's
+  std::string backup_;          // a hard link to the old target, once made
+  std::string old_copy_;        // the copy of the old text of a rewritten target
+  std::string planned_temp_;    // the name the temporary file is to get
+  std::string planned_backup_;  // the name the backup is to get
 };
 
 // The journal of a batch whose last file is `target`: written completely,
@@ -500,14 +505,21 @@ void FileBatch::commit() {
   }
   std::optional<Journal> journal;
   if (changing > 1) {
+    // The journal names the backups and the temporary files before they
+    // exist, so that a run killed at any point leaves nothing it does not
+    // list.
     std::string records;
+    for (StagedFile& file : staged) {
+      if (file.method() != Method::kRename) continue;
+      file.plan_names();
+      records += file.journal_record();
+    }
+    if (renamed > 0) journal.emplace(files.back().path, resolve(files.back().path), records);
     for (StagedFile& file : staged) {
       if (file.method() != Method::kRename) continue;
       file.keep_backup();
       file.name_temporary_file();
-      records += file.journal_record();
     }
-    if (renamed > 0) journal.emplace(files.back().path, resolve(files.back().path), records);
   }
 
   // The renames first, then the files written into themselves.
@@ -588,10 +600,12 @@ void FileBatch::recover(const std::string& path) {
     throw std::runtime_error(write_error_message(
         path, journal + " is no journal of an interrupted write-back; remove it"));
 
-  // Each file is replaced already, still old with its new file waiting, or
+  // Each file is replaced already; or still old, with its new file waiting
+  // or not made yet (the run was killed before the first rename); or
   // neither: changed by someone since.
   std::string names;
   std::string changed;
+  bool unstarted = false;
   std::vector<const JournalRecord*> pending;
   std::vector<const JournalRecord*> replaced;
   for (const JournalRecord& r : records) {
@@ -601,25 +615,30 @@ void FileBatch::recover(const std::string& path) {
     if (is_file(r.target, r.new_device, r.new_inode, st)) {
       replaced.push_back(&r);
     } else if (is_file(r.target, r.old_device, r.old_inode, st) && st.st_size == r.old_size &&
-               st.st_mtim.tv_sec == r.old_seconds && st.st_mtim.tv_nsec == r.old_nanoseconds &&
-               is_file(r.temp, r.new_device, r.new_inode, temp)) {
-      pending.push_back(&r);
+               st.st_mtim.tv_sec == r.old_seconds && st.st_mtim.tv_nsec == r.old_nanoseconds) {
+      if (is_file(r.temp, r.new_device, r.new_inode, temp)) {
+        pending.push_back(&r);
+      } else {
+        unstarted = true;
+      }
     } else if (changed.empty()) {
       changed = r.path;
     }
   }
-  if (changed.empty()) {
+  if (changed.empty() && !unstarted) {
     for (const JournalRecord* r : pending) {
       if (::rename(r->temp.c_str(), r->target.c_str()) != 0) fail(r->path, errno);
     }
     print_warning("Completed the interrupted write-back of " + names + ".");
+  } else if (replaced.empty()) {
+    print_warning("Removed what an interrupted write-back of " + names + " left.");
   } else {
     for (const JournalRecord* r : replaced) {
       if (exists(r->backup) && ::rename(r->backup.c_str(), r->target.c_str()) != 0)
         fail(r->path, errno);
     }
-    print_warning("Undid the interrupted write-back of " + names + ": " + changed +
-                  " changed since.");
+    print_warning("Undid the interrupted write-back of " + names +
+                  (changed.empty() ? std::string(".") : ": " + changed + " changed since."));
   }
   for (const JournalRecord& r : records) {
     ::unlink(r.temp.c_str());
