@@ -21,12 +21,14 @@
 // then refuses the document, naming the copy, until it is looked at and
 // removed. Where not even that copy can be made, nothing changes.
 //
-// When more than one file is renamed, a journal ".NAME.zarquel-journal"
-// beside the last file added lists the new and the old files before the
-// first rename and is removed after the last. A run killed between the
-// renames leaves it; recover() then completes the replacement (every new
-// file was complete before the first rename) or, where a file changed since,
-// puts the old files back, and removes what was left.
+// The renames come first, then the files written into themselves. When more
+// than one file changes, a journal ".NAME.zarquel-journal" beside the last
+// file added lists the new and the old files (under the hidden names they
+// are about to get) before anything changes; it goes after the last change.
+// A run killed meanwhile leaves it; recover() then completes the replacement
+// (every new file was complete before the first rename), or, where a file
+// changed since or the new files were not all named yet, puts the old files
+// back, and removes every hidden file the journal lists.
 //
 // A target that holds its new contents already is left as it is, not
 // rewritten, so its modification time stays.
