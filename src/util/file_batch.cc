@@ -593,7 +593,7 @@ void FileBatch::recover(const std::string& path) {
   const std::string journal = beside(resolve(path), kJournal);
   std::string text;
   const int error = read_file(journal, text);
-  if (error == ENOENT) return;
+  if (error == ENOENT || error == ENOTDIR) return;
   if (error != 0) fail(journal, error);
   std::vector<JournalRecord> records;
   if (!parse_journal(text, records))
