@@ -23,29 +23,50 @@ bool has_run(const std::string& line, size_t at, char c, size_t count) {
 
 void TextLines::push_back(std::string line) {
   move_edit_point(size());
+  const bool cr = !line.empty() && line.back() == '\r';
+  if (cr) line.pop_back();
   before_.push_back(std::move(line));
+  before_cr_.push_back(cr);
+  cr_lines_ += cr ? 1 : 0;
 }
 
 bool TextLines::operator==(const TextLines& other) const {
   if (size() != other.size()) return false;
   for (size_t i = 0; i < size(); ++i) {
-    if ((*this)[i] != other[i]) return false;
+    if ((*this)[i] != other[i] || ends_in_cr(i) != other.ends_in_cr(i)) return false;
   }
   return true;
 }
 
 void TextLines::write_stream(std::ostream& out) const {
-  for (const std::string& line : *this) out << line << std::endl;
+  for (size_t i = 0; i < size(); ++i) {
+    out << (*this)[i];
+    if (ends_in_cr(i)) out << '\r';
+    out << std::endl;
+  }
+}
+
+std::string TextLines::text() const {
+  std::string text;
+  for (size_t i = 0; i < size(); ++i) {
+    text += (*this)[i];
+    text += ends_in_cr(i) ? "\r\n" : "\n";
+  }
+  return text;
 }
 
 void TextLines::move_edit_point(size_t at) {
   while (before_.size() < at) {
     before_.push_back(std::move(after_.back()));
     after_.pop_back();
+    before_cr_.push_back(after_cr_.back());
+    after_cr_.pop_back();
   }
   while (before_.size() > at) {
     after_.push_back(std::move(before_.back()));
     before_.pop_back();
+    after_cr_.push_back(before_cr_.back());
+    before_cr_.pop_back();
   }
 }
 
@@ -61,8 +82,15 @@ void TextLines::report(size_t begin, size_t end, const std::string& what) {
 void TextLines::replace(size_t begin, size_t end, std::vector<std::string> lines,
                         const std::string& what) {
   report(begin, end, what);
+  const bool cr = cr_lf_document();
   move_edit_point(begin);
+  for (size_t i = begin; i < end; ++i) {
+    cr_lines_ -= after_cr_.back() ? 1 : 0;
+    after_cr_.pop_back();
+  }
   after_.resize(after_.size() - (end - begin));
+  before_cr_.insert(before_cr_.end(), lines.size(), cr);
+  cr_lines_ += cr ? lines.size() : 0;
   before_.insert(before_.end(), std::make_move_iterator(lines.begin()),
                  std::make_move_iterator(lines.end()));
 }

@@ -1,5 +1,11 @@
 // A document held as one string per line, without line ends, and the
 // line-level syntax of directive comments.
+//
+// A line read with a carriage return before its newline is held without it,
+// so that the processors see the same text in documents of either line end;
+// the return is written out again with the line. Lines that replace() puts
+// in take the line end of the document: CR LF where most of its lines end
+// so.
 #ifndef ZARQUEL_DOCUMENT_TEXT_LINES_H_
 #define ZARQUEL_DOCUMENT_TEXT_LINES_H_
 
@@ -62,7 +68,8 @@ class TextLines {
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size()); }
 
-  // Appends a line at the end of the document.
+  // Appends a line at the end of the document; a final carriage return is
+  // taken as part of its line end.
   void push_back(std::string line);
   template <typename... Args>
   void emplace_back(Args&&... args) {
@@ -76,6 +83,15 @@ class TextLines {
   // Writes every line followed by a flushing line end; stream failures are
   // left in the stream's state.
   void write_stream(std::ostream& out) const;
+  // The whole document: every line followed by its line end.
+  std::string text() const;
+
+  // Whether line `i` ends in CR LF; requires i < size().
+  bool ends_in_cr(size_t i) const {
+    return i < before_.size() ? before_cr_[i] : after_cr_[after_.size() - 1 - (i - before_.size())];
+  }
+  // Whether most lines end in CR LF, as new lines then do.
+  bool cr_lf_document() const { return cr_lines_ * 2 > size(); }
 
   // Replaces lines [begin, end) by `lines` and reports it on standard error
   // ("Inserting <what> at line N" or "Replace lines [B,E) with <what>").
@@ -106,6 +122,10 @@ class TextLines {
 
   std::vector<std::string> before_;  // lines [0, before_.size())
   std::vector<std::string> after_;   // the other lines, the last one first
+  // Whether each line of before_ and after_ ends in CR LF.
+  std::vector<bool> before_cr_;
+  std::vector<bool> after_cr_;
+  size_t cr_lines_ = 0;  // how many lines end in CR LF
 };
 
 #endif  // ZARQUEL_DOCUMENT_TEXT_LINES_H_

@@ -1,16 +1,18 @@
 #include "driver/document_format.h"
 
+#include "gnuplot/companion_datafile.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "latex/zq_latex.h"
 #include "util/strings.h"
 
 const std::vector<DocumentFormat>& document_formats() {
   static const std::vector<DocumentFormat> formats = {
-      {"latex", {".tex", ".latex", ".ltx"}, CommentSyntax::line('%'), zq_latex},
+      {"latex", {".tex", ".latex", ".ltx"}, CommentSyntax::line('%'), zq_latex, nullptr},
       {"gnuplot",
        {".gp", ".gpi", ".gnu", ".plt", ".plot", ".gnuplot"},
        CommentSyntax::line('#'),
-       zq_gnuplot},
+       zq_gnuplot,
+       check_datafiles},
   };
   return formats;
 }

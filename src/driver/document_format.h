@@ -16,6 +16,9 @@ struct DocumentFormat {
   std::vector<const char*> endings;  // of file names, compared case-sensitively
   CommentSyntax comments;
   ProcessDocument process;
+  // Checks all documents of the format in one run before the first is
+  // processed (raises to refuse the run); nullptr for none.
+  void (*check_run)(const std::vector<std::string>& names);
 };
 
 // Every format, in the order their endings are tried.

@@ -17,12 +17,3 @@ void write_failed(const std::string& name) {
 void check_written(std::ostream& out, const std::string& name) {
   if (!out.good()) write_failed(name);
 }
-
-std::string joined_lines(const TextLines& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}

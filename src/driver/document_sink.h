@@ -9,15 +9,21 @@
 
 #include "document/text_lines.h"
 #include "util/file_batch.h"
+#include "util/file_snapshot.h"
 
 class DocumentSink {
  public:
+  // Whether documents go back into their own files: they are then read for
+  // a write-back (an interrupted one is recovered first).
+  virtual bool writes_back() const = 0;
+
   // Takes the document `name`, processed into `lines`, with the data files
-  // it made in `batch`; `skipped` when its processor left it as read.
+  // it made in `batch`; `skipped` when its processor left it as read;
+  // `as_read`, what was read of its file (empty for standard input).
   // Reports a document that was not skipped as finished. Errors leave as
   // std::runtime_error.
   virtual void take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                    bool skipped) = 0;
+                    bool skipped, FileSnapshot as_read) = 0;
 
  protected:
   DocumentSink() = default;
@@ -35,8 +41,5 @@ void report_finished(const std::string& name);
 
 // Raises the write error for `name` once `out` has failed.
 void check_written(std::ostream& out, const std::string& name);
-
-// The text of `lines`, every line ended by '\n'.
-std::string joined_lines(const TextLines& lines);
 
 #endif  // ZARQUEL_DRIVER_DOCUMENT_SINK_H_

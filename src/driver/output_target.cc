@@ -70,15 +70,15 @@ void OutputTarget::use_stdout_by_default() {
 }
 
 void OutputTarget::take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                        bool skipped) {
+                        bool skipped, FileSnapshot as_read) {
   if (out_ != nullptr) {
     batch.commit();
     lines.write_stream(*out_);
     check_written(*out_, out_name_);
   } else if (!skipped) {
     // The document's data file, if any, and the document: written together
-    // or not at all.
-    batch.add(name, joined_lines(lines));
+    // or not at all, and only while the document is still what was read.
+    batch.add(name, lines.text(), std::move(as_read));
     batch.commit();
   }
   ++taken_;

@@ -10,11 +10,11 @@
 #include "util/unified_diff.h"
 
 void PreviewSink::take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                       bool skipped) {
+                       bool skipped, FileSnapshot /*as_read*/) {
   if (skipped) return;
   // The document first, then its data file.
   std::vector<FileBatch::Entry> outputs = batch.release();
-  outputs.insert(outputs.begin(), {name, joined_lines(lines)});
+  outputs.insert(outputs.begin(), {name, lines.text(), std::nullopt});
   for (const FileBatch::Entry& file : outputs) {
     std::string current;
     const int read = read_file(file.path, current);

@@ -14,8 +14,9 @@ class PreviewSink final : public DocumentSink {
   // PATH"). A file that cannot be read (but for a missing one) raises.
   PreviewSink(bool diff, bool check) : diff_(diff), check_(check) {}
 
-  void take(const std::string& name, const TextLines& lines, FileBatch& batch,
-            bool skipped) override;
+  bool writes_back() const override { return false; }
+  void take(const std::string& name, const TextLines& lines, FileBatch& batch, bool skipped,
+            FileSnapshot as_read) override;
 
   // Whether a file would change.
   bool changed() const { return changed_; }

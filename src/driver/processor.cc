@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "sql/sql_database.h"
 #include "util/document_file.h"
 #include "util/file_batch.h"
+#include "util/file_snapshot.h"
 #include "util/global_options.h"
 #include "util/io_error.h"
 #include "util/notice.h"
@@ -158,6 +159,19 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
   return std::nullopt;
 }
 
+// Before the first document: the checks that each format makes of all its
+// documents of the run together (no two gnuplot scripts share a data file).
+void check_documents(const std::vector<std::string>& files) {
+  for (const DocumentFormat& format : document_formats()) {
+    if (format.check_run == nullptr) continue;
+    std::vector<std::string> names;
+    for (const std::string& name : files) {
+      if (find_document_format(name, gopt_filetype) == &format) names.push_back(name);
+    }
+    format.check_run(names);
+  }
+}
+
 void connect_database(const std::string& spec) {
   if (!g_db_connect(spec)) throw std::runtime_error("Fatal: could not connect to a SQL database");
 }
@@ -197,17 +211,25 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
   bool skipped = false;
   for (const std::string& name : names)
     for_document(name, [&] {
-      std::ifstream file;
+      // What was read of a document file, so that its write-back can tell
+      // whether it changed since; an interrupted write-back is recovered
+      // first.
+      FileSnapshot as_read;
       if (!from_stdin) {
-        const int error = open_for_reading(name, file);
-        if (error != 0) throw std::runtime_error(read_error_message(name, error));
+        if (sink.writes_back()) {
+          read_for_write_back(name, as_read);
+        } else {
+          const int error = read_snapshot(name, as_read);
+          if (error != 0) throw std::runtime_error(read_error_message(name, error));
+        }
       }
+      std::istringstream file(as_read.content);
       bool this_skipped = false;
       FileBatch batch;
       const TextLines lines =
           process_document(name, from_stdin ? std::cin : file, decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
-      sink.take(name, lines, batch, this_skipped);
+      sink.take(name, lines, batch, this_skipped, std::move(as_read));
     });
   return skipped;
 }
@@ -224,6 +246,7 @@ int preview_run(const ProcessorOptions& options) {
           "Fatal: --diff and --check compare named documents with their own files; they go with "
           "neither -o nor -C.");
     connect_database(options.database);
+    check_documents(options.files);
     PreviewSink sink(options.diff, options.check);
     const bool skipped = process_documents(options.files, options.decisions, sink);
     g_db_free();
@@ -242,6 +265,7 @@ int output_run(const ProcessorOptions& options) {
   connect_database(options.database);
   OutputTarget target(options.output_name, gopt_check_output);
   if (options.files.empty()) target.use_stdout_by_default();
+  if (!gopt_check_output) check_documents(options.files);
   bool skipped = false;
   try {
     skipped = process_documents(options.files, options.decisions, target);

@@ -36,12 +36,7 @@ std::string gnuplot_macro_value(const std::string& value) {
     return "\"" + gnuplot_quote_escape(value) + "\"";
   double number = 0;
   if (read_stream_double(value, number)) return value;
-  std::string quoted = "'";
-  for (const char c : value) {
-    if (c == '\'') quoted += '\'';
-    quoted += c;
-  }
-  return quoted + "'";
+  return gnuplot_single_quoted(value);
 }
 
 void ZqGnuplot::macro(const Directive& d) {

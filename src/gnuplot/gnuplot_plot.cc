@@ -106,7 +106,8 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
   for (size_t i = 0; i < datasets.size(); ++i) {
     const Dataset& d = datasets[i];
     if (i > 0) entries += ',';
-    entries += " \\\n    '" + datafile.name() + "' index " + std::to_string(d.id);
+    entries +=
+        " \\\n    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
     if (!d.title.empty()) entries += " title \"" + titles[i] + "\"";
     entries += taken[i] == kNoEntry ? kNewEntryOptions : old[taken[i]].options;
   }

@@ -20,10 +20,11 @@ std::string datafile_name_for(const std::string& filename) {
 namespace {
 
 // One entry line of a generated plot command:
-// 'file' index N( title "...")(options)(, \). The options may be empty.
+// 'file' index N( title "...")(options)(, \). The options may be empty; a
+// quote in the file name is doubled.
 const boost::regex& plot_entry() {
   static const boost::regex re(
-      "[[:blank:]]*'[^']+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
+      "[[:blank:]]*'(?:[^']|'')+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
   return re;
 }
 
@@ -65,7 +66,9 @@ int read_entry_directly(const std::string& line, std::string& options, bool& con
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i == line.size() || line[i] != '\'') return 0;
-  const size_t close = line.find('\'', i + 1);
+  size_t close = line.find('\'', i + 1);
+  while (close != std::string::npos && close + 1 < line.size() && line[close + 1] == '\'')
+    close = line.find('\'', close + 2);
   if (close == std::string::npos || close == i + 1) return 0;
   i = close + 1;
   if (line.compare(i, 7, " index ") != 0) return 0;
@@ -103,6 +106,15 @@ bool read_plot_entry(const std::string& line, std::string& options, bool& contin
   }
   if (title != nullptr) *title = std::move(found);
   return true;
+}
+
+std::string gnuplot_single_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
 }
 
 std::string gnuplot_quote_escape(const std::string& text) {

@@ -14,13 +14,18 @@
 std::string datafile_name_for(const std::string& filename);
 
 // Whether `line` reads as one entry of a plot command that an earlier run
-// wrote: blanks, 'file' index N, an optional title " title \"...\"", options
-// and an optional ", \" that continues the command, then blanks. Sets
-// `options` to the options, their leading blank included (empty for none),
-// `continued` to whether there is the ", \", and `*title`, when given, to
-// the title's text between its quotes (none for an entry without title).
+// wrote: blanks, 'file' (a quote in the name doubled) index N, an optional
+// title " title \"...\"", options and an optional ", \" that continues the
+// command, then blanks. Sets `options` to the options, their leading blank
+// included (empty for none), `continued` to whether there is the ", \", and
+// `*title`, when given, to the title's text between its quotes (none for an
+// entry without title).
 bool read_plot_entry(const std::string& line, std::string& options, bool& continued,
                      std::optional<std::string>* title = nullptr);
+
+// `text` as a single-quoted gnuplot string: in quotes, each quote doubled
+// ("it's" gives 'it''s').
+std::string gnuplot_single_quoted(const std::string& text);
 
 // `text` as the inside of a double-quoted gnuplot string that reads back as
 // `text`: backslash, double quote, newline and carriage return are escaped

@@ -23,7 +23,7 @@ ZqGnuplot::ZqGnuplot(const DocumentJob& job)
   const DataFileMode mode = decisions().data_files;
   // Nothing is written when output is compared; the data file is then not
   // made either.
-  if (mode == DataFileMode::kWrite && !datafile.open()) {
+  if (mode == DataFileMode::kWrite && !datafile.open(job.name)) {
     const int error = errno;
     throw DocumentSkipped("Fatal error opening datafile " + datafile.name() + ": " +
                           std::strerror(error));

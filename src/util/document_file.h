@@ -7,11 +7,12 @@
 
 // Replaces the contents of the existing file `path` with `content` as a
 // FileBatch of one file does: the text goes to a temporary file beside it,
-// which takes the file's permission bits and is renamed over it once
-// completely written (a symbolic link is followed and stays). Where no
-// temporary file can be made there, the file is left unchanged. A file its
-// user may not write is refused and left unchanged. Raises "Error writing
-// <path>: <system error text>".
+// which takes the file's mode, owner, group and attributes and is renamed
+// over it once completely written (a symbolic link is followed and stays);
+// where that would lose them, the text is written into the file itself after
+// a copy of the old text. Where neither is possible, the file is left
+// unchanged. A file its user may not write is refused and left unchanged.
+// Raises "Error writing <path>: <system error text>".
 void replace_file_contents(const std::string& path, const std::string& content);
 
 // Whether `path` names a regular file (after symbolic links).

@@ -7,5 +7,9 @@ std::string read_error_message(const std::string& name, int error) {
 }
 
 std::string write_error_message(const std::string& name, int error) {
-  return "Error writing " + name + ": " + std::strerror(error);
+  return write_error_message(name, std::string(std::strerror(error)));
+}
+
+std::string write_error_message(const std::string& name, const std::string& reason) {
+  return "Error writing " + name + ": " + reason;
 }

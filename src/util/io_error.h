@@ -8,5 +8,7 @@
 
 std::string read_error_message(const std::string& name, int error);
 std::string write_error_message(const std::string& name, int error);
+// "Error writing NAME: " followed by `reason` itself.
+std::string write_error_message(const std::string& name, const std::string& reason);
 
 #endif  // ZARQUEL_UTIL_IO_ERROR_H_

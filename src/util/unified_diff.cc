@@ -183,7 +183,7 @@ std::string unified_diff(const std::string& name, const std::string& old_text,
   }
 
   const size_t ctx = static_cast<size_t>(std::max(context, 0));
-  std::string out = "--- a/" + name + "\n+++ b/" + name + "\n";
+  std::string out = "--- a/" + name + "\t\n+++ b/" + name + "\t\n";
   const auto emit = [&out](char kind, const Lines& lines, size_t line) {
     out += kind;
     out.append(lines.text[line].data(), lines.text[line].size());

@@ -6,7 +6,8 @@
 #include <string>
 
 // Returns "" when the texts are equal. Otherwise the header "--- a/NAME" and
-// "+++ b/NAME" and one "@@ -l,n +l,n @@" hunk per group of changed lines,
+// "+++ b/NAME", each name ended by a tab as `diff -u` ends it (so that a
+// name with blanks reads whole), and one "@@ -l,n +l,n @@" hunk per group of changed lines,
 // each with up to `context` unchanged lines around it (hunks whose context
 // would touch are joined). Lines are split at newlines; a text that does not
 // end in one gets "\ No newline at end of file" after its last line. Every

@@ -107,4 +107,25 @@ TEST(WriteStream, EveryLineEnded) {
   EXPECT_EQ(out.str(), "a\r\n\nb\n");
 }
 
+TEST(LineEnds, ReadLinesKeepTheirsAndNewLinesTakeTheDocuments) {
+  testing::internal::CaptureStderr();
+  // {lines as read, replacement of [1,2) by "x" and "y", the text after it}
+  const std::vector<std::pair<TextLines, std::string>> cases = {
+      {make({"a\r", "b\r", "c\r"}), "a\r\nx\r\ny\r\nc\r\n"},
+      {make({"a", "b", "c"}), "a\nx\ny\nc\n"},
+      // Mostly LF: a stray CR LF line stays, new lines get LF.
+      {make({"a\r", "b", "c"}), "a\r\nx\ny\nc\n"},
+      {make({"a", "b\r", "c\r"}), "a\nx\r\ny\r\nc\r\n"},
+  };
+  for (auto [lines, expected] : cases) {
+    EXPECT_EQ(lines[0], "a");  // the processors see no carriage return
+    lines.replace(1, 2, 0, std::string("x\ny\n"), "T");
+    EXPECT_EQ(lines.text(), expected);
+    std::ostringstream out;
+    lines.write_stream(out);
+    EXPECT_EQ(out.str(), expected);
+  }
+  testing::internal::GetCapturedStderr();
+}
+
 }  // namespace

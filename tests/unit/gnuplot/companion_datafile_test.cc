@@ -76,11 +76,18 @@ class DatafileTest : public testing::Test {
   std::string dir_;
 };
 
+// What an earlier run wrote for `script`, followed by `data`.
+std::string generated(const std::string& data, const std::string& script = "speed.gp") {
+  CompanionDatafile datafile("unused");
+  datafile.write_header(script);
+  return static_cast<std::ostringstream&>(datafile.stream()).str() + data;
+}
+
 TEST_F(DatafileTest, NewFileIsCreatedAndRemovedWhenNothingIsCommitted) {
   const std::string name = path("speed-data.txt");
   {
     CompanionDatafile datafile(name);
-    ASSERT_TRUE(datafile.open());
+    ASSERT_TRUE(datafile.open("speed.gp"));
     EXPECT_TRUE(exists(name));
     datafile.stream() << "partial\n";
   }
@@ -89,18 +96,18 @@ TEST_F(DatafileTest, NewFileIsCreatedAndRemovedWhenNothingIsCommitted) {
 
 TEST_F(DatafileTest, CommitReplacesTheContents) {
   const std::string name = path("speed-data.txt");
-  write(name, "old data\nmore old data\n");
+  write(name, generated("old data\nmore old data\n"));
   {
     CompanionDatafile datafile(name);
-    ASSERT_TRUE(datafile.open());
-    EXPECT_EQ(read(name), "old data\nmore old data\n");  // opening changes nothing
+    ASSERT_TRUE(datafile.open("speed.gp"));
+    EXPECT_EQ(read(name), generated("old data\nmore old data\n"));  // opening changes nothing
     datafile.stream() << "new\n";
     datafile.commit();
   }
   EXPECT_EQ(read(name), "new\n");
 
   CompanionDatafile created(path("fresh-data.txt"));
-  ASSERT_TRUE(created.open());
+  ASSERT_TRUE(created.open("speed.gp"));
   created.stream() << "kept\n";
   created.commit();
   created.discard();  // a committed file stays
@@ -109,13 +116,51 @@ TEST_F(DatafileTest, CommitReplacesTheContents) {
 
 TEST_F(DatafileTest, ExistingFileKeepsItsContentsWithoutCommit) {
   const std::string name = path("speed-data.txt");
-  write(name, "old data\n");
+  write(name, generated("old data\n"));
   {
     CompanionDatafile datafile(name);
-    ASSERT_TRUE(datafile.open());
+    ASSERT_TRUE(datafile.open("speed.gp"));
     datafile.stream() << "half";
   }
-  EXPECT_EQ(read(name), "old data\n");
+  EXPECT_EQ(read(name), generated("old data\n"));
+}
+
+TEST_F(DatafileTest, OnlyAFileThatZarquelWroteIsOverwritten) {
+  const std::string name = path("speed-data.txt");
+  // Accepted: an earlier run's file, also of another script, and an empty one.
+  for (const std::string& content :
+       {generated("1\t2\n"), generated(""), std::string(), generated("1\n", "fig.plt")}) {
+    write(name, content);
+    CompanionDatafile datafile(name);
+    EXPECT_TRUE(datafile.open("speed.gp")) << content;
+    EXPECT_NO_THROW(refuse_foreign_datafile(name, "speed.gp")) << content;
+  }
+  // Refused, unchanged: the user's own data, a header that was edited, a
+  // file shorter than the header.
+  const std::string header = generated("");
+  std::string edited = header;
+  edited.replace(edited.find("DO NOT"), 6, "DO");
+  for (const std::string& content :
+       {std::string("1 2\n"), edited, header.substr(0, 100), "#" + header}) {
+    write(name, content);
+    const std::string message = "Error writing " + name +
+                                ", the data file of speed.gp: zarquel did not write it (it lacks "
+                                "the generated header); move it away or rename the script";
+    try {
+      CompanionDatafile datafile(name);
+      datafile.open("speed.gp");
+      ADD_FAILURE() << "accepted " << content;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    try {
+      refuse_foreign_datafile(name, "speed.gp");
+      ADD_FAILURE() << "accepted " << content;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(read(name), content);
+  }
 }
 
 TEST_F(DatafileTest, DanglingLinkGetsItsTargetAndOnlyTheTargetIsRemoved) {
@@ -123,14 +168,14 @@ TEST_F(DatafileTest, DanglingLinkGetsItsTargetAndOnlyTheTargetIsRemoved) {
   ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
   {
     CompanionDatafile datafile(link);
-    ASSERT_TRUE(datafile.open());
+    ASSERT_TRUE(datafile.open("speed.gp"));
     EXPECT_TRUE(exists(path("target.txt")));
   }
   EXPECT_FALSE(exists(path("target.txt")));
   EXPECT_TRUE(exists(link));
 
   CompanionDatafile datafile(link);
-  ASSERT_TRUE(datafile.open());
+  ASSERT_TRUE(datafile.open("speed.gp"));
   datafile.stream() << "through the link\n";
   datafile.commit();
   EXPECT_EQ(read(path("target.txt")), "through the link\n");
@@ -147,7 +192,7 @@ TEST_F(DatafileTest, UncreatableFileFailsWithTheSystemError) {
   for (const auto& [name, error] : cases) {
     CompanionDatafile datafile(name);
     errno = 0;
-    EXPECT_FALSE(datafile.open()) << name;
+    EXPECT_FALSE(datafile.open("speed.gp")) << name;
     EXPECT_EQ(errno, error) << name;
   }
   EXPECT_FALSE(exists(path("missing")));

@@ -17,7 +17,7 @@ namespace {
 // The definition: group 1 holds the title, group 2 the options, group 3 the
 // continuation.
 const boost::regex kEntry(
-    "[[:blank:]]*'[^']+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
+    "[[:blank:]]*'(?:[^']|'')+' index [0-9]+( title \"[^\"]*\")?( .*?)?(, \\\\)?[[:blank:]]*");
 
 struct Entry {
   bool matches;
@@ -73,7 +73,12 @@ TEST(PlotEntry, Lines) {
       {"\t'f.txt' index 3 w l, \\\t", {true, " w l", true}},
       {"'f.txt' index 3 w l, \\\r", {true, " w l, \\\r", false}},
       {"'f.txt' index 3\r", {false, "", false}},
+      // A quote in the file name is doubled.
+      {"    'it''s-data.txt' index 0 with lines", {true, " with lines", false}},
+      {"'''' index 1, \\", {true, "", true}},
       // Not entries.
+      {"'it's-data.txt' index 0", {false, "", false}},
+      {"''' index 3", {false, "", false}},
       {"'f.txt' index x", {false, "", false}},
       {"'' index 3", {false, "", false}},
       {"'f.txt'  index 3", {false, "", false}},
@@ -108,7 +113,8 @@ TEST(PlotEntry, AgreesWithThePatternOnRandomLines) {
   for (int k = 0; k < 100000; ++k) {
     std::string line;
     if (rng() % 2 == 0) {
-      line = std::string(rng() % 5, ' ') + "'f.txt' index " + std::to_string(rng() % 100);
+      line = std::string(rng() % 5, ' ') + (rng() % 3 == 0 ? "'it''s'" : "'f.txt'") + " index " +
+             std::to_string(rng() % 100);
       if (rng() % 3 == 0) line += " title \"g=" + std::to_string(rng() % 10) + "\"";
     }
     for (uint64_t pieces = rng() % 7; pieces > 0; --pieces) line += kPieces[rng() % kCount];

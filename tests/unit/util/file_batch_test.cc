@@ -1,12 +1,16 @@
 #include "util/file_batch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -121,6 +125,124 @@ TEST_F(FileBatchTest, TargetThatIsNoRegularFileIsWrittenToDirectly) {
   batch.commit();
   EXPECT_EQ(read("doc.tex"), "new\n");
   EXPECT_EQ(names(), std::vector<std::string>{"doc.tex"});
+}
+
+TEST_F(FileBatchTest, AFileChangedSinceItWasReadLeavesTheWholeBatch) {
+  struct Change {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"a line appended",
+       [](const std::string& p) { std::ofstream(p, std::ios::app) << "mine\n"; }},
+      {"replaced by another file",
+       [](const std::string& p) {
+         std::ofstream(p + ".new") << "old doc\n";
+         ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
+       }},
+      {"same size and time, other text",
+       [](const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(stat(p.c_str(), &st), 0);
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << "OLD DOC\n";
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    write("data.txt", "old data\n");
+    write("doc.tex", "old doc\n");
+    FileSnapshot as_read;
+    ASSERT_EQ(read_snapshot(path("doc.tex"), as_read), 0);
+    EXPECT_EQ(as_read.content, "old doc\n");
+    change.make(path("doc.tex"));
+    const std::string changed = read("doc.tex");
+
+    FileBatch batch;
+    batch.add(path("data.txt"), "new data\n");
+    batch.add(path("doc.tex"), "new doc\n", as_read);
+    try {
+      batch.commit();
+      ADD_FAILURE() << "a changed file must fail the batch";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Error writing " + path("doc.tex") + ": changed since it was read; run again");
+    }
+    EXPECT_EQ(read("data.txt"), "old data\n");
+    EXPECT_EQ(read("doc.tex"), changed);
+    EXPECT_EQ(names(), (std::vector<std::string>{"data.txt", "doc.tex"}));
+  }
+
+  // Unchanged since read: replaced.
+  FileSnapshot as_read;
+  ASSERT_EQ(read_snapshot(path("doc.tex"), as_read), 0);
+  FileBatch batch;
+  batch.add(path("doc.tex"), "new doc\n", as_read);
+  batch.commit();
+  EXPECT_EQ(read("doc.tex"), "new doc\n");
+}
+
+TEST_F(FileBatchTest, AHardLinkedFileIsWrittenIntoItself) {
+  write("doc.tex", "old doc\n");
+  write("data.txt", "old data\n");
+  ASSERT_EQ(link(path("doc.tex").c_str(), path("other.tex").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(path("doc.tex").c_str(), &before), 0);
+
+  FileBatch batch;
+  batch.add(path("data.txt"), "new data\n");
+  batch.add(path("doc.tex"), "new, longer doc\n");
+  batch.commit();
+
+  EXPECT_EQ(read("doc.tex"), "new, longer doc\n");
+  EXPECT_EQ(read("other.tex"), "new, longer doc\n");
+  EXPECT_EQ(read("data.txt"), "new data\n");
+  struct stat after;
+  ASSERT_EQ(stat(path("doc.tex").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // The copy of the old text is gone once the write succeeded.
+  EXPECT_EQ(names(), (std::vector<std::string>{"data.txt", "doc.tex", "other.tex"}));
+}
+
+TEST_F(FileBatchTest, ALeftCopyOfTheOldTextStopsTheNextWriteBack) {
+  write("doc.tex", "half written\n");
+  write(".doc.tex.zarquel-old", "old doc\n");
+  FileSnapshot as_read;
+  try {
+    read_for_write_back(path("doc.tex"), as_read);
+    ADD_FAILURE() << "the document must be refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Error reading " + path("doc.tex") +
+                  ": a write-back into it was interrupted; its previous text is in " +
+                  path(".doc.tex.zarquel-old") + " (compare, then remove that file)");
+  }
+  // Nor is the copy ever overwritten by a write into the file itself.
+  ASSERT_EQ(link(path("doc.tex").c_str(), path("other.tex").c_str()), 0);
+  FileBatch batch;
+  batch.add(path("doc.tex"), "new doc\n");
+  EXPECT_THROW(batch.commit(), std::runtime_error);
+  EXPECT_EQ(read("doc.tex"), "half written\n");
+  EXPECT_EQ(read(".doc.tex.zarquel-old"), "old doc\n");
+
+  ASSERT_EQ(unlink(path(".doc.tex.zarquel-old").c_str()), 0);
+  read_for_write_back(path("doc.tex"), as_read);
+  EXPECT_EQ(as_read.content, "half written\n");
+}
+
+TEST_F(FileBatchTest, ExtendedAttributesAreKept) {
+  write("doc.tex", "old doc\n");
+  if (setxattr(path("doc.tex").c_str(), "user.origin", "lab", 3, 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system: " << errno;
+  }
+  FileBatch batch;
+  batch.add(path("doc.tex"), "new doc\n");
+  batch.commit();
+  EXPECT_EQ(read("doc.tex"), "new doc\n");
+  char value[16] = {};
+  EXPECT_EQ(getxattr(path("doc.tex").c_str(), "user.origin", value, sizeof value), 3);
+  EXPECT_STREQ(value, "lab");
 }
 
 }  // namespace

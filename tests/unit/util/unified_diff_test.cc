@@ -21,18 +21,18 @@ TEST(UnifiedDiff, Hunks) {
   const std::vector<DiffCase> cases = {
       {"equal", "a\nb\n", "a\nb\n", ""},
       {"one line changed", "a\nb\nc\n", "a\nB\nc\n",
-       "--- a/f\n+++ b/f\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n"},
-      {"insert into empty", "", "x\ny\n", "--- a/f\n+++ b/f\n@@ -0,0 +1,2 @@\n+x\n+y\n"},
-      {"remove all", "x\n", "", "--- a/f\n+++ b/f\n@@ -1 +0,0 @@\n-x\n"},
+       "--- a/f\t\n+++ b/f\t\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n"},
+      {"insert into empty", "", "x\ny\n", "--- a/f\t\n+++ b/f\t\n@@ -0,0 +1,2 @@\n+x\n+y\n"},
+      {"remove all", "x\n", "", "--- a/f\t\n+++ b/f\t\n@@ -1 +0,0 @@\n-x\n"},
       {"context of three", "1\n2\n3\n4\n5\n6\n7\n8\n9\n", "1\n2\n3\n4\nV\n6\n7\n8\n9\n",
-       "--- a/f\n+++ b/f\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+V\n 6\n 7\n 8\n"},
+       "--- a/f\t\n+++ b/f\t\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+V\n 6\n 7\n 8\n"},
       {"far apart: two hunks", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n", "X\n2\n3\n4\n5\n6\n7\n8\n9\nY\n",
-       "--- a/f\n+++ b/f\n@@ -1,4 +1,4 @@\n-1\n+X\n 2\n 3\n 4\n@@ -7,4 +7,4 @@\n 7\n 8\n 9\n-10\n+Y\n"},
+       "--- a/f\t\n+++ b/f\t\n@@ -1,4 +1,4 @@\n-1\n+X\n 2\n 3\n 4\n@@ -7,4 +7,4 @@\n 7\n 8\n 9\n-10\n+Y\n"},
       {"six apart: one hunk", "1\n2\n3\n4\n5\n6\n7\n8\n", "X\n2\n3\n4\n5\n6\n7\nY\n",
-       "--- a/f\n+++ b/f\n@@ -1,8 +1,8 @@\n-1\n+X\n 2\n 3\n 4\n 5\n 6\n 7\n-8\n+Y\n"},
-      {"line appended", "a\n", "a\nb\n", "--- a/f\n+++ b/f\n@@ -1 +1,2 @@\n a\n+b\n"},
+       "--- a/f\t\n+++ b/f\t\n@@ -1,8 +1,8 @@\n-1\n+X\n 2\n 3\n 4\n 5\n 6\n 7\n-8\n+Y\n"},
+      {"line appended", "a\n", "a\nb\n", "--- a/f\t\n+++ b/f\t\n@@ -1 +1,2 @@\n a\n+b\n"},
       {"no final newline", "a\nb", "a\nb\n",
-       "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
+       "--- a/f\t\n+++ b/f\t\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
   };
   for (const DiffCase& c : cases) EXPECT_EQ(unified_diff("f", c.old_text, c.new_text), c.diff) << c.name;
 }
