@@ -394,6 +394,17 @@ void RowSource::close_file() {
   fd_ = -1;
 }
 
+namespace {
+
+// The line text[begin, end), without a carriage return at its end, which
+// belongs to its line end.
+std::string_view line_before_end(const char* text, size_t begin, size_t end) {
+  if (end > begin && text[end - 1] == '\r') --end;
+  return std::string_view(text + begin, end - begin);
+}
+
+}  // namespace
+
 void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
   const char* const text = batch.text.get();
   size_t begin = 0;
@@ -402,13 +413,13 @@ void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
     const void* const found = std::memchr(text + begin, '\n', size - begin);
     if (found == nullptr) {
       if (last) {
-        add_line(batch, std::string_view(text + begin, size - begin));
+        add_line(batch, line_before_end(text, begin, size));
         ++lines;
       }
       break;
     }
     const size_t end = static_cast<size_t>(static_cast<const char*>(found) - text);
-    add_line(batch, std::string_view(text + begin, end - begin));
+    add_line(batch, line_before_end(text, begin, end));
     ++lines;
     begin = end + 1;
   }

@@ -88,7 +88,9 @@ struct alignas(64) RowBatch {
     kEnd,          // Every input has ended.
   };
   struct Row {
-    std::string_view line;  // Without its line feed.
+    // Without its line end: a line feed, or a carriage return and a line
+    // feed (also a carriage return that ends the last line of an input).
+    std::string_view line;
     uint32_t first = 0;     // Index of its first field in values / types.
     uint32_t count = 0;     // Its number of fields, 0 for none.
     // Whether its keys are those of the row before it, in order.
