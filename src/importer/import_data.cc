@@ -367,6 +367,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
   options.numbers = !tracing() && g_db->binds_numbers();
   options.drop_duplicates = noduplicates;
   options.thread = all_regular_files(inputs);
+  options.nul_bytes_refused = g_db->nul_bytes_refused();
   RowSource source(inputs, options);
   reading = &inputs;
   progress.begin_reading(0);
@@ -414,6 +415,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
   options.pass = RowSource::Pass::kFirst;
   options.all_lines = all_lines;
   options.thread = all_regular_files(inputs);
+  options.nul_bytes_refused = g_db->nul_bytes_refused();
   RowSource source(inputs, options);
   reading = &inputs;
   progress.begin_reading(0);

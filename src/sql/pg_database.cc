@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -25,12 +26,30 @@ constexpr size_t kChunkBytes = size_t{8} << 20;
 
 constexpr char kSavepoint[] = "zq_copy";
 
-// Appends `text` in COPY's text format: up to its first NUL byte, as the
-// statement path, which passes parameters as C strings, sends it; with
+// The error of statement `sql` whose parameter `index` (from 0) holds a
+// NUL byte, which libpq would end the text at.
+std::runtime_error nul_byte_error(const std::string& sql, size_t index) {
+  return std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed : parameter $" +
+                            std::to_string(index + 1) + " holds a NUL byte: " +
+                            PgSqlDatabase::kNoNulBytes);
+}
+
+bool holds_nul(std::string_view text) {
+  return std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
+// Raises nul_byte_error() for the first parameter, not NULL by `nulls` (if
+// given), that holds a NUL byte.
+void refuse_nul_bytes(const std::string& sql, const std::vector<std::string>& params,
+                      const std::vector<bool>* nulls) {
+  for (size_t k = 0; k < params.size(); ++k) {
+    if ((nulls == nullptr || !(*nulls)[k]) && holds_nul(params[k])) throw nul_byte_error(sql, k);
+  }
+}
+
+// Appends `text`, which holds no NUL byte, in COPY's text format: with
 // backslash, tab, line feed and carriage return escaped.
 void append_copy_text(std::string& out, std::string_view text) {
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char escaped = 0;
@@ -236,6 +255,10 @@ void PgRowInserter::insert(size_t shape, const SqlValue* values) {
     return;
   }
   const std::vector<size_t>& columns = shapes_[shape].columns;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (values[k].kind != SqlValue::kNull && holds_nul(values[k].text))
+      throw nul_byte_error(shapes_[shape].sql, k);
+  }
   for (size_t k = 0; k < columns.size(); ++k) by_column_[columns[k]] = &values[k];
   for (size_t c = 0; c < by_column_.size(); ++c) {
     if (c > 0) chunk_ += '\t';
@@ -379,6 +402,7 @@ void PgSqlDatabase::execute_deferred(const std::string& sql, const std::vector<s
 
 void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>& params,
                           const std::vector<bool>* nulls) {
+  refuse_nul_bytes(sql, params, nulls);
   end_copy();
   if (!pipeline_) {
     // Between two sync points the server runs the statements in one implicit
@@ -556,6 +580,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryIm
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
                        const std::vector<std::string>& params, const std::vector<bool>* nulls)
     : SqlQueryImpl(query), db_(db) {
+  refuse_nul_bytes(query, params, nulls);
   db_.flush();
   std::vector<const char*> values;
   values.reserve(params.size());

@@ -40,6 +40,8 @@ class PgSqlDatabase final : public SqlDatabase {
  public:
   // Deferred statements (rows) sent between two sync points.
   static constexpr size_t kBatchRows = 1000;
+  // Why a value with a NUL byte is refused.
+  static constexpr char kNoNulBytes[] = "PostgreSQL text cannot hold NUL bytes";
 
   PgSqlDatabase() = default;
   // Closes the connection, also one whose opening failed. Deferred
@@ -80,6 +82,9 @@ class PgSqlDatabase final : public SqlDatabase {
   // the rows go through their shapes' statements.
   std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
                                                const std::vector<std::string>& columns) override;
+  // A text cannot hold a NUL byte: a parameter or COPY value with one is
+  // refused (raises, see PgSqlQuery) rather than cut there.
+  std::string nul_bytes_refused() const override { return kNoNulBytes; }
   // Looks in every schema, temporary tables included.
   bool exist_table(const std::string& table) override;
   // Ordinary and partitioned tables of the session's temporary schema
@@ -142,7 +147,9 @@ class PgSqlQuery final : public SqlQueryImpl {
  public:
   // Runs `query` (with `params` bound as text to $1, $2, ..., NULL where
   // `nulls`, if given, says so) after the deferred statements of `db`; raises
-  // when the server reports an error. A statement without rows gives a valid
+  // when the server reports an error, and before sending anything when a
+  // parameter holds a NUL byte ("SQL query <query>\nFailed : parameter $K
+  // holds a NUL byte: PostgreSQL text cannot hold NUL bytes"). A statement without rows gives a valid
   // object, whose counts raise "Did not return tuples".
   PgSqlQuery(PgSqlDatabase& db, const std::string& query);
   PgSqlQuery(PgSqlDatabase& db, const std::string& query, const std::vector<std::string>& params,

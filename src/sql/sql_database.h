@@ -100,6 +100,10 @@ class SqlDatabase {
   // need.
   virtual bool binds_numbers() const { return false; }
 
+  // Why a text value cannot hold a NUL byte on this connection, for the
+  // error that refuses one; empty where texts keep every byte.
+  virtual std::string nul_bytes_refused() const { return std::string(); }
+
   // Whether a table of exactly that name exists (which tables count depends
   // on the engine: SQLite does not see TEMPORARY tables).
   virtual bool exist_table(const std::string& table) = 0;

@@ -303,6 +303,35 @@ TEST_F(RowSourceTest, RepeatedLinesAreMarkedExactly) {
                                       "end of b.txt"}));
 }
 
+TEST_F(RowSourceTest, ValuesWithNulBytesRaiseWhereRefusedWithTheirPlace) {
+  // NUL bytes in a line without a marker, in a key and in a bare word are
+  // no values; the value of line 5 is the first.
+  write("a.txt", std::string("RESULT a=1\nnoise \0 here\nRESULT k\0ey=1 v\0\nRESULT a=2\r\n"
+                             "RESULT a=1 a=x\0y\nRESULT a=\0\n",
+                             81));
+  for (const bool all_lines : {false, true}) {
+    for (const bool thread : {false, true}) {
+      for (const RowSource::Pass pass : {RowSource::Pass::kOnly, RowSource::Pass::kFirst}) {
+        std::vector<ImportInput> inputs = file_inputs({"a.txt"});
+        RowSource::Options options;
+        options.pass = pass;
+        options.all_lines = all_lines;
+        options.thread = thread;
+        options.nul_bytes_refused = "the engine cannot";
+        std::string error = "(no error)";
+        try {
+          read_all(inputs, options);
+        } catch (const std::runtime_error& e) {
+          error = e.what();
+        }
+        EXPECT_EQ(error,
+                  "Error in a.txt:5: value 'x\\0y' of column a1 holds a NUL byte: the engine cannot")
+            << "all lines " << all_lines << ", thread " << thread;
+      }
+    }
+  }
+}
+
 // Where each row of a reading lies ("input:line") and the reading's counts
 // at its end ("lines N, bytes N").
 std::vector<std::string> read_places(std::vector<ImportInput>& inputs,
