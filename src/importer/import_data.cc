@@ -162,6 +162,7 @@ int ImportData::main(int argc, char** argv) {
   // A sign of life on a terminal, where no traces of -v interleave.
   progress.show(progname, isatty(STDERR_FILENO) == 1 && verbose == 0 && !gopt_quiet);
   try {
+    g_db->lock_table_name(tablename, temporary_table);
     import_inputs(inputs);
     flush_rows();
     inserter.reset();

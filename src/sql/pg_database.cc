@@ -538,6 +538,14 @@ std::string PgSqlDatabase::failure_text(const std::string& sql, const char* stat
   return "SQL query " + visible_nul(sql) + "\nFailed with " + status + " : " + message;
 }
 
+void PgSqlDatabase::lock_table_name(const std::string& table, bool temporary) {
+  if (temporary) return;
+  // The first key, "zq1" in ASCII, sets these locks apart from other
+  // programs' two-key ones.
+  query("SELECT pg_catalog.pg_advisory_xact_lock(8024369, pg_catalog.hashtext($1))",
+        {qualified_table(table, false)});
+}
+
 bool PgSqlDatabase::exist_table(const std::string& table) {
   PgSqlQuery q(*this, "SELECT COUNT(*) FROM pg_tables WHERE tablename = $1", {table});
   if (!q.step()) throw std::runtime_error("exist_table() failed.");

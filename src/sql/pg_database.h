@@ -85,6 +85,10 @@ class PgSqlDatabase final : public SqlDatabase {
   // A text cannot hold a NUL byte: a parameter or COPY value with one is
   // refused (raises, see PgSqlQuery) rather than cut there.
   std::string nul_bytes_refused() const override { return kNoNulBytes; }
+  // A transaction-level advisory lock on the hash of the schema-qualified
+  // name (in a key space of this program's own); nothing for a TEMPORARY
+  // table, which no other session sees.
+  void lock_table_name(const std::string& table, bool temporary) override;
   // Looks in every schema, temporary tables included.
   bool exist_table(const std::string& table) override;
   // Ordinary and partitioned tables of the session's temporary schema
