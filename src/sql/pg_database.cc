@@ -148,6 +148,8 @@ class PgRowInserter final : public SqlRowInserter {
   void send();
   // Sends the rows of the failed chunk through their statements.
   void resend_chunk();
+  // Why the chunk's COPY failed; empty while it has not.
+  std::string copy_failure_;
 
   PgSqlDatabase& pg_;
   const std::string table_;
@@ -295,17 +297,23 @@ void PgRowInserter::end_copy() {
   pg_conn* const conn = pg_.handle();
   send();
   bool ok = !send_failed_ && PQputCopyEnd(conn, nullptr) == 1;
+  copy_failure_.clear();
   if (ok) {
     ExecStatusType status = PGRES_FATAL_ERROR;
     bool first = true;
     while (PGresult* res = PQgetResult(conn)) {
       const ExecStatusType s = PQresultStatus(res);
+      if (first) {
+        status = s;
+        if (s != PGRES_COMMAND_OK) copy_failure_ = pg_.reason(res);
+      }
       PQclear(res);
-      if (first) status = s;
       first = false;
       if (s == PGRES_COPY_IN) break;
     }
     ok = status == PGRES_COMMAND_OK;
+  } else {
+    copy_failure_ = pg_.reason(nullptr);
   }
   if (!ok) resend_chunk();
   chunk_.clear();
@@ -317,10 +325,12 @@ void PgRowInserter::resend_chunk() {
   try {
     pg_.execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
   } catch (const std::runtime_error&) {
-    // The connection broke: the rows fail as their statements would.
+    // The connection broke: the rows fail as their statements would, for
+    // the reason the COPY failed.
     throw std::runtime_error(PgSqlDatabase::failure_text(
         row_shapes_.empty() ? std::string() : shapes_[row_shapes_.front()].sql,
-        PQresStatus(PGRES_FATAL_ERROR), pg_.errmsg()));
+        PQresStatus(PGRES_FATAL_ERROR),
+        copy_failure_.empty() ? pg_.reason(nullptr) : copy_failure_));
   }
   std::vector<std::string> columns;
   std::vector<bool> nulls;
@@ -367,12 +377,14 @@ bool PgSqlDatabase::execute(const std::string& sql) {
   flush();
   PGresult* const res = PQexec(conn_, sql.c_str());
   const ExecStatusType status = PQresultStatus(res);
+  const std::string why = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK
+                              ? std::string()
+                              : reason(res);
   PQclear(res);
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
-    throw std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed with " +
-                             PQresStatus(status) + " : " + errmsg());
+    throw std::runtime_error(failure_text(sql, PQresStatus(status), why));
   }
   return true;
 }
@@ -420,7 +432,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     found = statement_index_.emplace(sql, statements_.size()).first;
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
     if (PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
-      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
       flush();
     }
     pending_.push_back({Pending::kPrepare, found->second});
@@ -433,7 +445,8 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
   if (PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                           values.data(), nullptr, nullptr, 0) != 1) {
-    if (failure_.empty()) failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+    if (failure_.empty())
+      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
     flush();
   }
   pending_.push_back({Pending::kRow, found->second});
@@ -453,7 +466,7 @@ void PgSqlDatabase::flush() {
       const std::string release = "DEALLOCATE " + statements_[i].name;
       if (PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
           1) {
-        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
         break;
       }
       pending_.push_back({Pending::kRelease, i});
@@ -526,7 +539,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
     // A sync point names no statement: blame the last one prepared.
     const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
     failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
-                            PQresStatus(PGRES_FATAL_ERROR), errmsg());
+                            PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
   }
   pending_.clear();
   unsynced_ = 0;
@@ -534,8 +547,18 @@ void PgSqlDatabase::abandon(const Pending& at) {
 }
 
 std::string PgSqlDatabase::failure_text(const std::string& sql, const char* status,
-                                        const char* message) {
+                                        const std::string& message) {
   return "SQL query " + visible_nul(sql) + "\nFailed with " + status + " : " + message;
+}
+
+std::string PgSqlDatabase::reason(const pg_result* res) const {
+  const char* server = res != nullptr ? PQresultErrorMessage(res) : "";
+  if (*server != '\0') return server;
+  const char* library = errmsg();
+  if (*library != '\0') return library;
+  return conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD
+             ? "the connection to the server is lost"
+             : "the server gave no reason";
 }
 
 void PgSqlDatabase::lock_table_name(const std::string& table, bool temporary) {
@@ -604,10 +627,10 @@ PgSqlQuery::~PgSqlQuery() { PQclear(res_); }
 void PgSqlQuery::check_status() {
   const ExecStatusType status = PQresultStatus(res_);
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
+  const std::string why = db_.reason(res_);
   PQclear(res_);
   res_ = nullptr;
-  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed with " +
-                           PQresStatus(status) + " : " + db_.errmsg());
+  throw std::runtime_error(PgSqlDatabase::failure_text(query(), PQresStatus(status), why));
 }
 
 void PgSqlQuery::require_tuples() const {

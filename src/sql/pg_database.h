@@ -103,6 +103,7 @@ class PgSqlDatabase final : public SqlDatabase {
 
  private:
   friend class PgRowInserter;
+  friend class PgSqlQuery;
 
   // Ends the COPY that a row inserter has running, if any.
   void end_copy();
@@ -129,7 +130,12 @@ class PgSqlDatabase final : public SqlDatabase {
   // Gives up the requests in flight of a connection that broke.
   void abandon(const Pending& at);
   // The text query() raises for `sql` failing with `status` and `message`.
-  static std::string failure_text(const std::string& sql, const char* status, const char* message);
+  static std::string failure_text(const std::string& sql, const char* status,
+                                  const std::string& message);
+  // Why a statement failed, as libpq gives it: the server's message of
+  // `res` (null for none), else the connection's, else what the state of
+  // the connection tells. Never empty.
+  std::string reason(const pg_result* res) const;
 
   pg_conn* conn_ = nullptr;
   bool pipeline_ = false;
