@@ -237,7 +237,7 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
   } else {
     FileGlob glob;
     for (const std::string& name : names) {
-      if (!glob.add(name)) throw std::runtime_error("Error while globbing files");
+      if (!glob.add(name)) throw std::runtime_error(glob.error());
     }
     for (const std::string& file : glob.files()) {
       inputs.emplace_back();

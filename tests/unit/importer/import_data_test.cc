@@ -251,7 +251,7 @@ TEST_F(Import, MissingFilesAndPatterns) {
        {std::vector<std::string>{"u", "a.txt", "*.csv"},
         std::vector<std::string>{"-E", "u", "a.txt", "none/*.txt"}}) {
     EXPECT_EQ(run(false, args), -1);
-    EXPECT_EQ(error_, "Error while globbing files");
+    EXPECT_EQ(error_, "Error while globbing files: no file matches " + args.back());
     EXPECT_EQ(err_, "");
     EXPECT_FALSE(has_table("u", "main"));
   }
