@@ -37,8 +37,15 @@ bool FileGlob::add(const std::string& name) {
     return true;
   }
 
+  const std::string failed = "Error while globbing files: ";
   GlobResult result;
-  if (glob(name.c_str(), GLOB_MARK | GLOB_NOSORT, nullptr, result.get()) != 0) return false;
+  const int status = glob(name.c_str(), GLOB_MARK | GLOB_NOSORT, nullptr, result.get());
+  if (status != 0) {
+    error_ = failed + (status == GLOB_NOMATCH  ? "no file matches " + name
+                       : status == GLOB_NOSPACE ? "out of memory for " + name
+                                                : "cannot read the directories of " + name);
+    return false;
+  }
 
   std::vector<std::string> matches;
   for (size_t i = 0; i < result.get()->gl_pathc; ++i) {
@@ -47,7 +54,10 @@ bool FileGlob::add(const std::string& name) {
     if (match.size() > 1 && match.back() == '/') match.pop_back();
     if (!is_dot_entry(match)) matches.push_back(std::move(match));
   }
-  if (matches.empty()) return false;
+  if (matches.empty()) {
+    error_ = failed + "no file matches " + name;
+    return false;
+  }
 
   std::sort(matches.begin(), matches.end(), [](const std::string& a, const std::string& b) {
     const int c = strcasecmp(a.c_str(), b.c_str());

@@ -16,14 +16,20 @@
 class FileGlob {
  public:
   // Appends the expansion of `name` to the list. Returns false, leaving the
-  // list as it was, when a wildcard name matches nothing or glob() fails.
+  // list as it was, when a wildcard name matches nothing or glob() fails;
+  // error() then tells which and names the pattern.
   bool add(const std::string& name);
+
+  // The message of the last add() that failed: "Error while globbing files:
+  // no file matches PATTERN" (or what else went wrong with PATTERN).
+  const std::string& error() const { return error_; }
 
   // The names expanded so far, in order.
   const std::vector<std::string>& files() const { return files_; }
 
  private:
   std::vector<std::string> files_;
+  std::string error_;
 };
 
 #endif  // ZARQUEL_IMPORTER_FILE_GLOB_H_

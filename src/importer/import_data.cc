@@ -54,6 +54,7 @@ int ImportData::main(int argc, char** argv) {
   progress.show(command_line.progname,
                 isatty(STDERR_FILENO) == 1 && command_line.verbose == 0 && !gopt_quiet);
   try {
+    db->lock_table_name(command_line.tablename, command_line.temporary_table);
     import_inputs(command_line.inputs);
     writer->flush();
     writer->close();
@@ -104,7 +105,7 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
   } else {
     FileGlob glob;
     for (const std::string& name : names) {
-      if (!glob.add(name)) throw std::runtime_error("Error while globbing files");
+      if (!glob.add(name)) throw std::runtime_error(glob.error());
     }
     for (const std::string& file : glob.files()) {
       inputs.emplace_back();
@@ -135,6 +136,8 @@ RowSource::Options ImportData::reading_options(RowSource::Pass pass,
     options.numbers = !command_line.tracing() && db->binds_numbers();
     options.drop_duplicates = command_line.noduplicates;
   }
+  // Values that the database cannot hold fail where they are read first.
+  if (pass != RowSource::Pass::kSecond) options.nul_bytes_refused = db->nul_bytes_refused();
   // The second reading reads what the first has found readable.
   options.thread = pass == RowSource::Pass::kSecond || all_regular_files(inputs);
   return options;

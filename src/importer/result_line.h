@@ -1,6 +1,10 @@
 // The result line format: recognising the markers and cutting a line into
 // named fields.
 //
+// A line ends at a line feed; a carriage return right before it (or at the
+// end of an input's last line) belongs to the line end, so the functions
+// here see lines without either. A carriage return elsewhere is data.
+//
 // A result line begins, at its first character, with "RESULT", "// RESULT"
 // or "# RESULT" followed by one blank (space or tab). The rest is cut into
 // fields at tabs when the line holds a tab anywhere, else at spaces; runs of

@@ -16,6 +16,7 @@
 #include "importer/byte_hash.h"
 #include "importer/result_line.h"
 #include "util/io_error.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -394,6 +395,17 @@ void RowSource::close_file() {
   fd_ = -1;
 }
 
+namespace {
+
+// The line text[begin, end), without a carriage return at its end, which
+// belongs to its line end.
+std::string_view line_before_end(const char* text, size_t begin, size_t end) {
+  if (end > begin && text[end - 1] == '\r') --end;
+  return std::string_view(text + begin, end - begin);
+}
+
+}  // namespace
+
 void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
   const char* const text = batch.text.get();
   size_t begin = 0;
@@ -402,13 +414,13 @@ void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
     const void* const found = std::memchr(text + begin, '\n', size - begin);
     if (found == nullptr) {
       if (last) {
-        add_line(batch, std::string_view(text + begin, size - begin));
+        add_line(batch, line_before_end(text, begin, size));
         ++lines;
       }
       break;
     }
     const size_t end = static_cast<size_t>(static_cast<const char*>(found) - text);
-    add_line(batch, std::string_view(text + begin, end - begin));
+    add_line(batch, line_before_end(text, begin, end));
     ++lines;
     begin = end + 1;
   }
@@ -426,6 +438,9 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
   // The fields as for_each_field() and split_keyvalue_view() cut them, in
   // one walk over the line.
   const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
+  // Rare: the values are looked at only in a line with a NUL byte.
+  const bool refuse_nul = !options_.nul_bytes_refused.empty() &&
+                          std::memchr(line.data(), '\0', line.size()) != nullptr;
   const char* p = line.data() + prefix;
   const char* const end = line.data() + line.size();
   size_t k = 0;
@@ -441,6 +456,8 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
       const char* const start = ++p;
       while (p != end && *p != separator) ++p;
       value = std::string_view(start, static_cast<size_t>(p - start));
+      if (refuse_nul && std::memchr(value.data(), '\0', value.size()) != nullptr)
+        throw nul_byte_error(batch, row, k, value);
     }
     if (same_keys && (k >= last_keys_.size() || !same_bytes(last_keys_[k], key))) {
       same_keys = false;
@@ -463,4 +480,14 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
   row.same_keys = same_keys;
   if (options_.drop_duplicates && row.count > 0) row.duplicate = !lines_.insert(line);
   batch.rows.push_back(row);
+}
+
+std::runtime_error RowSource::nul_byte_error(const RowBatch& batch, const RowBatch::Row& row,
+                                             size_t field, std::string_view value) const {
+  const ImportInput& input = inputs_[index_];
+  return std::runtime_error("Error in " + (input.from_stdin ? std::string("stdin") : input.name) +
+                            ":" + std::to_string(batch.line_number(row)) + ": value '" +
+                            visible_nul(std::string(value)) + "' of column " +
+                            visible_nul(unique_names(row.line)[field]) + " holds a NUL byte: " +
+                            options_.nul_bytes_refused);
 }

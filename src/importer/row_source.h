@@ -27,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,7 +89,9 @@ struct alignas(64) RowBatch {
     kEnd,          // Every input has ended.
   };
   struct Row {
-    std::string_view line;  // Without its line feed.
+    // Without its line end: a line feed, or a carriage return and a line
+    // feed (also a carriage return that ends the last line of an input).
+    std::string_view line;
     uint32_t first = 0;     // Index of its first field in values / types.
     uint32_t count = 0;     // Its number of fields, 0 for none.
     // Whether its keys are those of the row before it, in order.
@@ -145,6 +148,10 @@ class RowSource {
     bool numbers = false;          // SqlValue::read() on every value.
     bool drop_duplicates = false;  // Mark repeated lines (-d).
     bool thread = false;           // Read on a thread of its own.
+    // Where the values go cannot hold a NUL byte: why, for the error that a
+    // line giving a field such a value raises, "Error in FILE:LINE: value
+    // '...' of column NAME holds a NUL byte: " + this. Empty where they can.
+    std::string nul_bytes_refused;
   };
 
   // Reads `inputs`, which must outlive this object; standard input, if
@@ -171,6 +178,9 @@ class RowSource {
   // line feed too.
   void add_lines(RowBatch& batch, size_t size, bool last);
   void add_line(RowBatch& batch, std::string_view line);
+  // The error of field `field` of `row`, whose `value` holds a NUL byte.
+  std::runtime_error nul_byte_error(const RowBatch& batch, const RowBatch::Row& row, size_t field,
+                                    std::string_view value) const;
   void close_file();
   void run();
 

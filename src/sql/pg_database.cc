@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -25,12 +26,30 @@ constexpr size_t kChunkBytes = size_t{8} << 20;
 
 constexpr char kSavepoint[] = "zq_copy";
 
-// Appends `text` in COPY's text format: up to its first NUL byte, as the
-// statement path, which passes parameters as C strings, sends it; with
+// The error of statement `sql` whose parameter `index` (from 0) holds a
+// NUL byte, which libpq would end the text at.
+std::runtime_error nul_byte_error(const std::string& sql, size_t index) {
+  return std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed : parameter $" +
+                            std::to_string(index + 1) + " holds a NUL byte: " +
+                            PgSqlDatabase::kNoNulBytes);
+}
+
+bool holds_nul(std::string_view text) {
+  return std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
+// Raises nul_byte_error() for the first parameter, not NULL by `nulls` (if
+// given), that holds a NUL byte.
+void refuse_nul_bytes(const std::string& sql, const std::vector<std::string>& params,
+                      const std::vector<bool>* nulls) {
+  for (size_t k = 0; k < params.size(); ++k) {
+    if ((nulls == nullptr || !(*nulls)[k]) && holds_nul(params[k])) throw nul_byte_error(sql, k);
+  }
+}
+
+// Appends `text`, which holds no NUL byte, in COPY's text format: with
 // backslash, tab, line feed and carriage return escaped.
 void append_copy_text(std::string& out, std::string_view text) {
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char escaped = 0;
@@ -129,6 +148,8 @@ class PgRowInserter final : public SqlRowInserter {
   void send();
   // Sends the rows of the failed chunk through their statements.
   void resend_chunk();
+  // Why the chunk's COPY failed; empty while it has not.
+  std::string copy_failure_;
 
   PgSqlDatabase& pg_;
   const std::string table_;
@@ -236,6 +257,10 @@ void PgRowInserter::insert(size_t shape, const SqlValue* values) {
     return;
   }
   const std::vector<size_t>& columns = shapes_[shape].columns;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (values[k].kind != SqlValue::kNull && holds_nul(values[k].text))
+      throw nul_byte_error(shapes_[shape].sql, k);
+  }
   for (size_t k = 0; k < columns.size(); ++k) by_column_[columns[k]] = &values[k];
   for (size_t c = 0; c < by_column_.size(); ++c) {
     if (c > 0) chunk_ += '\t';
@@ -272,17 +297,23 @@ void PgRowInserter::end_copy() {
   pg_conn* const conn = pg_.handle();
   send();
   bool ok = !send_failed_ && PQputCopyEnd(conn, nullptr) == 1;
+  copy_failure_.clear();
   if (ok) {
     ExecStatusType status = PGRES_FATAL_ERROR;
     bool first = true;
     while (PGresult* res = PQgetResult(conn)) {
       const ExecStatusType s = PQresultStatus(res);
+      if (first) {
+        status = s;
+        if (s != PGRES_COMMAND_OK) copy_failure_ = pg_.reason(res);
+      }
       PQclear(res);
-      if (first) status = s;
       first = false;
       if (s == PGRES_COPY_IN) break;
     }
     ok = status == PGRES_COMMAND_OK;
+  } else {
+    copy_failure_ = pg_.reason(nullptr);
   }
   if (!ok) resend_chunk();
   chunk_.clear();
@@ -294,10 +325,12 @@ void PgRowInserter::resend_chunk() {
   try {
     pg_.execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
   } catch (const std::runtime_error&) {
-    // The connection broke: the rows fail as their statements would.
+    // The connection broke: the rows fail as their statements would, for
+    // the reason the COPY failed.
     throw std::runtime_error(PgSqlDatabase::failure_text(
         row_shapes_.empty() ? std::string() : shapes_[row_shapes_.front()].sql,
-        PQresStatus(PGRES_FATAL_ERROR), pg_.errmsg()));
+        PQresStatus(PGRES_FATAL_ERROR),
+        copy_failure_.empty() ? pg_.reason(nullptr) : copy_failure_));
   }
   std::vector<std::string> columns;
   std::vector<bool> nulls;
@@ -344,12 +377,14 @@ bool PgSqlDatabase::execute(const std::string& sql) {
   flush();
   PGresult* const res = PQexec(conn_, sql.c_str());
   const ExecStatusType status = PQresultStatus(res);
+  const std::string why = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK
+                              ? std::string()
+                              : reason(res);
   PQclear(res);
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
-    throw std::runtime_error("SQL query " + visible_nul(sql) + "\nFailed with " +
-                             PQresStatus(status) + " : " + errmsg());
+    throw std::runtime_error(failure_text(sql, PQresStatus(status), why));
   }
   return true;
 }
@@ -379,6 +414,7 @@ void PgSqlDatabase::execute_deferred(const std::string& sql, const std::vector<s
 
 void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>& params,
                           const std::vector<bool>* nulls) {
+  refuse_nul_bytes(sql, params, nulls);
   end_copy();
   if (!pipeline_) {
     // Between two sync points the server runs the statements in one implicit
@@ -396,7 +432,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     found = statement_index_.emplace(sql, statements_.size()).first;
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
     if (PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
-      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
       flush();
     }
     pending_.push_back({Pending::kPrepare, found->second});
@@ -409,7 +445,8 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
   if (PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                           values.data(), nullptr, nullptr, 0) != 1) {
-    if (failure_.empty()) failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+    if (failure_.empty())
+      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
     flush();
   }
   pending_.push_back({Pending::kRow, found->second});
@@ -429,7 +466,7 @@ void PgSqlDatabase::flush() {
       const std::string release = "DEALLOCATE " + statements_[i].name;
       if (PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
           1) {
-        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), errmsg());
+        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
         break;
       }
       pending_.push_back({Pending::kRelease, i});
@@ -502,7 +539,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
     // A sync point names no statement: blame the last one prepared.
     const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
     failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
-                            PQresStatus(PGRES_FATAL_ERROR), errmsg());
+                            PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
   }
   pending_.clear();
   unsynced_ = 0;
@@ -510,8 +547,26 @@ void PgSqlDatabase::abandon(const Pending& at) {
 }
 
 std::string PgSqlDatabase::failure_text(const std::string& sql, const char* status,
-                                        const char* message) {
+                                        const std::string& message) {
   return "SQL query " + visible_nul(sql) + "\nFailed with " + status + " : " + message;
+}
+
+std::string PgSqlDatabase::reason(const pg_result* res) const {
+  const char* server = res != nullptr ? PQresultErrorMessage(res) : "";
+  if (*server != '\0') return server;
+  const char* library = errmsg();
+  if (*library != '\0') return library;
+  return conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD
+             ? "the connection to the server is lost"
+             : "the server gave no reason";
+}
+
+void PgSqlDatabase::lock_table_name(const std::string& table, bool temporary) {
+  if (temporary) return;
+  // The first key, "zq1" in ASCII, sets these locks apart from other
+  // programs' two-key ones.
+  query("SELECT pg_catalog.pg_advisory_xact_lock(8024369, pg_catalog.hashtext($1))",
+        {qualified_table(table, false)});
 }
 
 bool PgSqlDatabase::exist_table(const std::string& table) {
@@ -556,6 +611,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryIm
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
                        const std::vector<std::string>& params, const std::vector<bool>* nulls)
     : SqlQueryImpl(query), db_(db) {
+  refuse_nul_bytes(query, params, nulls);
   db_.flush();
   std::vector<const char*> values;
   values.reserve(params.size());
@@ -571,10 +627,10 @@ PgSqlQuery::~PgSqlQuery() { PQclear(res_); }
 void PgSqlQuery::check_status() {
   const ExecStatusType status = PQresultStatus(res_);
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
+  const std::string why = db_.reason(res_);
   PQclear(res_);
   res_ = nullptr;
-  throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed with " +
-                           PQresStatus(status) + " : " + db_.errmsg());
+  throw std::runtime_error(PgSqlDatabase::failure_text(query(), PQresStatus(status), why));
 }
 
 void PgSqlQuery::require_tuples() const {

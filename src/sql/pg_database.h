@@ -40,6 +40,8 @@ class PgSqlDatabase final : public SqlDatabase {
  public:
   // Deferred statements (rows) sent between two sync points.
   static constexpr size_t kBatchRows = 1000;
+  // Why a value with a NUL byte is refused.
+  static constexpr char kNoNulBytes[] = "PostgreSQL text cannot hold NUL bytes";
 
   PgSqlDatabase() = default;
   // Closes the connection, also one whose opening failed. Deferred
@@ -80,6 +82,13 @@ class PgSqlDatabase final : public SqlDatabase {
   // the rows go through their shapes' statements.
   std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
                                                const std::vector<std::string>& columns) override;
+  // A text cannot hold a NUL byte: a parameter or COPY value with one is
+  // refused (raises, see PgSqlQuery) rather than cut there.
+  std::string nul_bytes_refused() const override { return kNoNulBytes; }
+  // A transaction-level advisory lock on the hash of the schema-qualified
+  // name (in a key space of this program's own); nothing for a TEMPORARY
+  // table, which no other session sees.
+  void lock_table_name(const std::string& table, bool temporary) override;
   // Looks in every schema, temporary tables included.
   bool exist_table(const std::string& table) override;
   // Ordinary and partitioned tables of the session's temporary schema
@@ -94,6 +103,7 @@ class PgSqlDatabase final : public SqlDatabase {
 
  private:
   friend class PgRowInserter;
+  friend class PgSqlQuery;
 
   // Ends the COPY that a row inserter has running, if any.
   void end_copy();
@@ -120,7 +130,12 @@ class PgSqlDatabase final : public SqlDatabase {
   // Gives up the requests in flight of a connection that broke.
   void abandon(const Pending& at);
   // The text query() raises for `sql` failing with `status` and `message`.
-  static std::string failure_text(const std::string& sql, const char* status, const char* message);
+  static std::string failure_text(const std::string& sql, const char* status,
+                                  const std::string& message);
+  // Why a statement failed, as libpq gives it: the server's message of
+  // `res` (null for none), else the connection's, else what the state of
+  // the connection tells. Never empty.
+  std::string reason(const pg_result* res) const;
 
   pg_conn* conn_ = nullptr;
   bool pipeline_ = false;
@@ -142,7 +157,9 @@ class PgSqlQuery final : public SqlQueryImpl {
  public:
   // Runs `query` (with `params` bound as text to $1, $2, ..., NULL where
   // `nulls`, if given, says so) after the deferred statements of `db`; raises
-  // when the server reports an error. A statement without rows gives a valid
+  // when the server reports an error, and before sending anything when a
+  // parameter holds a NUL byte ("SQL query <query>\nFailed : parameter $K
+  // holds a NUL byte: PostgreSQL text cannot hold NUL bytes"). A statement without rows gives a valid
   // object, whose counts raise "Did not return tuples".
   PgSqlQuery(PgSqlDatabase& db, const std::string& query);
   PgSqlQuery(PgSqlDatabase& db, const std::string& query, const std::vector<std::string>& params,

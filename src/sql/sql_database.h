@@ -55,6 +55,18 @@ class SqlDatabase {
   // Opens a transaction that is going to write. By default "BEGIN".
   virtual void begin_write_transaction() { execute("BEGIN"); }
 
+  // Inside the open transaction: waits until no other transaction holds the
+  // name `table` (TEMPORARY or permanent, as qualified_table() tells them
+  // apart), then holds it until this one ends. Two transactions that look
+  // for, drop or create the same table after taking it thus run one after
+  // the other, and the second sees what the first committed. Raises as
+  // query() does. By default nothing: a backend whose write transactions
+  // exclude each other already needs no more.
+  virtual void lock_table_name(const std::string& table, bool temporary) {
+    static_cast<void>(table);
+    static_cast<void>(temporary);
+  }
+
   // Prepares and runs `sql` up to its first row, so a statement without rows
   // has taken effect when this returns. Raises on failure.
   virtual SqlQueryRef query(const std::string& sql) = 0;
@@ -99,6 +111,10 @@ class SqlDatabase {
   // that SqlValue::read() finds; if not, the text of a value is all they
   // need.
   virtual bool binds_numbers() const { return false; }
+
+  // Why a text value cannot hold a NUL byte on this connection, for the
+  // error that refuses one; empty where texts keep every byte.
+  virtual std::string nul_bytes_refused() const { return std::string(); }
 
   // Whether a table of exactly that name exists (which tables count depends
   // on the engine: SQLite does not see TEMPORARY tables).

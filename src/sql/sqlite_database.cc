@@ -307,11 +307,17 @@ void SQLiteQuery::prepare() {
   if (sqlite3_prepare_v2(db_.handle(), sql.c_str(), static_cast<int>(sql.size() + 1), &stmt_,
                          &tail) != SQLITE_OK) {
     // The rest of the text from where the engine stopped, NUL bytes included.
-    const std::string rest =
-        tail != nullptr ? sql.substr(std::min(static_cast<size_t>(tail - sql.c_str()), sql.size()))
-                        : std::string();
-    throw std::runtime_error("SQL query parse " + visible_nul(sql) + "\nFailed at " +
-                             visible_nul(rest) + " : " + db_.errmsg());
+    std::string rest =
+        tail != nullptr
+            ? visible_nul(sql.substr(std::min(static_cast<size_t>(tail - sql.c_str()), sql.size())))
+            : std::string();
+    // A failure that is not the text's (a lock another connection holds on
+    // the file, an I/O error) comes from reading the schema, which compiling
+    // needs first.
+    if (rest.empty() && (sqlite3_errcode(db_.handle()) & 0xff) != SQLITE_ERROR)
+      rest = "reading the database schema";
+    throw std::runtime_error("SQL query parse " + visible_nul(sql) + "\nFailed at " + rest +
+                             " : " + db_.errmsg());
   }
 }
 

@@ -37,6 +37,8 @@ class SQLiteDatabase final : public SqlDatabase {
   // writer as the busy timeout allows, so that two transactions that would
   // both write never end in a deadlock that fails one of them.
   void begin_write_transaction() override;
+  // lock_table_name() does nothing: the write lock of BEGIN IMMEDIATE
+  // already keeps every other writer out until the transaction ends.
   // Only the first statement of `sql` is compiled and run.
   SqlQueryRef query(const std::string& sql) override;
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;

@@ -64,8 +64,10 @@ TEST_F(GlobDir, DotEntriesAreDropped) {
 TEST_F(GlobDir, PatternsWithoutMatchesFailAndLeaveTheList) {
   FileGlob glob;
   ASSERT_TRUE(glob.add("a.dat"));
-  for (const char* pattern : {"*.csv", "missing/*.txt", "?", "sub/.?"})
+  for (const std::string pattern : {"*.csv", "missing/*.txt", "?", "sub/.?"}) {
     EXPECT_FALSE(glob.add(pattern)) << pattern;
+    EXPECT_EQ(glob.error(), "Error while globbing files: no file matches " + pattern);
+  }
   EXPECT_EQ(glob.files(), (Names{"a.dat"}));
 }
 

@@ -251,7 +251,7 @@ TEST_F(Import, MissingFilesAndPatterns) {
        {std::vector<std::string>{"u", "a.txt", "*.csv"},
         std::vector<std::string>{"-E", "u", "a.txt", "none/*.txt"}}) {
     EXPECT_EQ(run(false, args), -1);
-    EXPECT_EQ(error_, "Error while globbing files");
+    EXPECT_EQ(error_, "Error while globbing files: no file matches " + args.back());
     EXPECT_EQ(err_, "");
     EXPECT_FALSE(has_table("u", "main"));
   }
@@ -384,19 +384,20 @@ TEST_F(Import, ValuesAreStoredExactly) {
   write("a.txt",
         "RESULT big=99999999999999999999 max=9223372036854775807 crlf=2.5\r\n"
         "RESULT big=12 max=-9223372036854775808 crlf=1\r\n"
-        "RESULT flag empty= expr=a=b\n");
+        "RESULT flag empty= expr=a=b\rc\n");
   ASSERT_EQ(run(false, {"t", "a.txt"}), 0) << error_;
+  // The CR of a CR LF line end is no part of the value; one inside a line is.
   EXPECT_EQ(columns("t"), (Rows{{"big", "VARCHAR"},
                                 {"max", "BIGINT"},
-                                {"crlf", "VARCHAR"},
+                                {"crlf", "DOUBLE PRECISION"},
                                 {"flag", "BIGINT"},
                                 {"empty", "VARCHAR"},
                                 {"expr", "VARCHAR"}}));
   EXPECT_EQ(rows("SELECT big, max, crlf, flag, empty, typeof(empty), expr FROM t ORDER BY rowid"),
-            (Rows{{"99999999999999999999", "9223372036854775807", "2.5\r", "NULL", "NULL", "null",
+            (Rows{{"99999999999999999999", "9223372036854775807", "2.5", "NULL", "NULL", "null",
                    "NULL"},
-                  {"12", "-9223372036854775808", "1\r", "NULL", "NULL", "null", "NULL"},
-                  {"NULL", "NULL", "NULL", "1", "", "text", "a=b"}}));
+                  {"12", "-9223372036854775808", "1.0", "NULL", "NULL", "null", "NULL"},
+                  {"NULL", "NULL", "NULL", "1", "", "text", "a=b\rc"}}));
 }
 
 TEST_F(Import, JunkBetweenResultLinesIsSkipped) {
@@ -592,12 +593,12 @@ TEST_F(Import, ValuesThatATypedColumnDoesNotTakeFailTheImport) {
   EXPECT_TRUE(g_db->execute("BEGIN; COMMIT"));
 
   // Standard input is "stdin"; control characters are shown escaped.
-  std::istringstream input(std::string("RESULT n=1\nRESULT n=2\r\nRESULT n=\x01\0z\n", 36));
+  std::istringstream input(std::string("RESULT n=1\nRESULT n=2\rx\nRESULT n=\x01\0z\n", 37));
   std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
   const int status = run(true, {"-t", "n=BIGINT", "u"});
   std::cin.rdbuf(old);
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(error_, "Error in stdin:2: value '2\\r' of column n is not a BIGINT");
+  EXPECT_EQ(error_, "Error in stdin:2: value '2\\rx' of column n is not a BIGINT");
   EXPECT_FALSE(has_table("u", "temp"));
   write("c.txt", std::string("RESULT n=\x01\0z\x7f\n", 14));
   EXPECT_EQ(run(false, {"-t", "n=DOUBLE", "u", "c.txt"}), -1);

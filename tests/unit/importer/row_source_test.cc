@@ -50,8 +50,9 @@ std::vector<std::string> read_all(std::vector<ImportInput>& inputs,
   }
 }
 
-// The same, as reading `content` line by line and cutting each line into
-// fields one by one gives it.
+// The same, as reading `content` line by line (a carriage return before a
+// line end being part of it) and cutting each line into fields one by one
+// gives it.
 std::vector<std::string> expected_rows(const std::string& content, bool all_lines,
                                        bool first_pass) {
   std::vector<std::string> out;
@@ -59,6 +60,7 @@ std::vector<std::string> expected_rows(const std::string& content, bool all_line
   std::string line;
   std::vector<std::string> last_keys;
   while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!all_lines && result_prefix(line) == 0) continue;
     std::string entry = line;
     std::vector<std::string> keys;
@@ -94,12 +96,15 @@ class RowSourceTest : public testing::Test {
 };
 
 // Contents that test the cutting into lines: block ends in every place,
-// lines longer than blocks, no final line feed, CR LF, NUL bytes.
+// lines longer than blocks, no final line feed, CR LF (and CR elsewhere),
+// NUL bytes.
 std::vector<std::string> contents() {
   std::vector<std::string> out = {
       "",
       "RESULT a=1\n",
       "RESULT a=1",
+      "RESULT a=1\r",
+      "RESULT a=1 t=2.5\r\nRESULT a=2 t=3\r\n\r\nRESULT a=x\ry\r\r\nRESULT \r a=3\n\r",
       "RESULT a=1\n\n\nRESULT b=2\r\n# RESULT c\n// RESULT\td=4\te=x y\nnoise a=1\n"
       "RESULT  a=1  b=2 \nRESULT a=1 a=2 a\n",
       std::string("RESULT x=\0y z=1\n\0RESULT q=1\n", 27),
@@ -113,6 +118,15 @@ std::vector<std::string> contents() {
   many += "RESULT long=" + std::string(5 * RowSource::kBlockBytes / 2, '7') + " after=1\n";
   many += "RESULT tail=1";
   out.push_back(many);
+  // CR LF line ends with the first block ending between a CR and its LF,
+  // and right before a CR.
+  for (const size_t cut : {RowSource::kBlockBytes, RowSource::kBlockBytes + 1}) {
+    std::string crlf;
+    for (int i = 0; crlf.size() < cut - 40; ++i) crlf += "RESULT n=" + std::to_string(i) + "\r\n";
+    // The CR of this line is byte cut - 1.
+    crlf += "RESULT x=" + std::string(cut - 1 - crlf.size() - 9, '5') + "\r\nRESULT y=2\r\n";
+    out.push_back(crlf);
+  }
   return out;
 }
 
@@ -282,10 +296,40 @@ TEST_F(RowSourceTest, RepeatedLinesAreMarkedExactly) {
   EXPECT_EQ(read_all(inputs, options),
             (std::vector<std::string>{"RESULT a=1 | 1", "RESULT a=1 | 1 (same keys) (duplicate)",
                                       "RESULT  a=1 | 1 (same keys)",
-                                      "RESULT a=1\r | 1\r (same keys)", "RESULT b=1 | 1",
+                                      "RESULT a=1 | 1 (same keys) (duplicate)",
+                                      "RESULT b=1 | 1",
                                       "end of a.txt", "RESULT a=1 | 1 (duplicate)", "RESULT ",
                                       "RESULT  (same keys)", "RESULT  a=1 | 1 (duplicate)",
                                       "end of b.txt"}));
+}
+
+TEST_F(RowSourceTest, ValuesWithNulBytesRaiseWhereRefusedWithTheirPlace) {
+  // NUL bytes in a line without a marker, in a key and in a bare word are
+  // no values; the value of line 5 is the first.
+  write("a.txt", std::string("RESULT a=1\nnoise \0 here\nRESULT k\0ey=1 v\0\nRESULT a=2\r\n"
+                             "RESULT a=1 a=x\0y\nRESULT a=\0\n",
+                             81));
+  for (const bool all_lines : {false, true}) {
+    for (const bool thread : {false, true}) {
+      for (const RowSource::Pass pass : {RowSource::Pass::kOnly, RowSource::Pass::kFirst}) {
+        std::vector<ImportInput> inputs = file_inputs({"a.txt"});
+        RowSource::Options options;
+        options.pass = pass;
+        options.all_lines = all_lines;
+        options.thread = thread;
+        options.nul_bytes_refused = "the engine cannot";
+        std::string error = "(no error)";
+        try {
+          read_all(inputs, options);
+        } catch (const std::runtime_error& e) {
+          error = e.what();
+        }
+        EXPECT_EQ(error,
+                  "Error in a.txt:5: value 'x\\0y' of column a1 holds a NUL byte: the engine cannot")
+            << "all lines " << all_lines << ", thread " << thread;
+      }
+    }
+  }
 }
 
 // Where each row of a reading lies ("input:line") and the reading's counts

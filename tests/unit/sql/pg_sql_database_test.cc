@@ -523,4 +523,52 @@ TEST_P(SqlDatabaseTest, RowInserterFailsAsTheRowsOwnStatement) {
   }
 }
 
+// A text with a NUL byte is kept whole where the engine can (SQLite), and
+// refused on every path where it cannot (PostgreSQL), never cut at the NUL.
+TEST_P(SqlDatabaseTest, NulBytesInValuesAreKeptOrRefusedNeverCut) {
+  db().execute("CREATE TABLE z (seq integer, v text)");
+  const std::string insert = "INSERT INTO z (seq,v) VALUES ($1,$2)";
+  const std::string value("ab\0cd", 5);
+  const bool refused = GetParam() == Engine::kPostgreSQL;
+  EXPECT_EQ(db().nul_bytes_refused(), refused ? "PostgreSQL text cannot hold NUL bytes" : "");
+  const std::string error =
+      refused ? "SQL query " + insert +
+                    "\nFailed : parameter $2 holds a NUL byte: PostgreSQL text cannot hold NUL bytes"
+              : "(no error)";
+  const std::vector<std::pair<std::string, std::function<void()>>> paths = {
+      {"query", [&] { db().query(insert, {"1", value}); }},
+      {"query with NULLs", [&] { db().query(insert, {"2", value}, {false, false}); }},
+      {"deferred", [&] { db().execute_deferred(insert, {"3", value}); }},
+      {"row inserter",
+       [&] {
+         const auto inserter = db().row_inserter("z", {"seq", "v"});
+         inserter->add_shape(insert, {0, 1});
+         inserter->insert(0, read_values({"4", "x"}).data());
+         inserter->insert(0, read_values({"5", value}).data());
+         inserter->flush();
+       }},
+  };
+  for (const auto& [what, path] : paths) {
+    db().execute("BEGIN");
+    std::string got = "(no error)";
+    try {
+      path();
+      db().flush();
+    } catch (const std::runtime_error& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, error) << what;
+    db().execute(refused ? "ROLLBACK" : "COMMIT");
+  }
+  // A NULL is no text, and goes in.
+  EXPECT_NO_THROW(db().query(insert, {"6", value}, {false, true}));
+  const SqlQueryRef q = db().query("SELECT v FROM z WHERE v IS NOT NULL ORDER BY seq");
+  std::vector<std::string> stored;
+  while (q->step()) stored.push_back(q->text(0));
+  const std::vector<std::string> expected =
+      refused ? std::vector<std::string>{}
+              : std::vector<std::string>{value, value, value, "x", value};
+  EXPECT_EQ(stored, expected);
+}
+
 }  // namespace

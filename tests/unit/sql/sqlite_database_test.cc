@@ -168,6 +168,34 @@ TEST_F(SQLiteTest, Errors) {
   }
 }
 
+// A database file that another connection holds locked: compiling a
+// statement fails reading the schema, and the message says so.
+TEST(SQLiteLocked, CompilingSaysWhatFailed) {
+  const ScratchDir dir;
+  const std::string file = dir.path() + "/locked.db";
+  std::ofstream(file).close();
+  SQLiteDatabase holder;
+  SQLiteDatabase waiter;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(holder.initialize(file));
+  ASSERT_TRUE(waiter.initialize(file));
+  testing::internal::GetCapturedStderr();
+  holder.execute("CREATE TABLE x(a)");
+  holder.execute("BEGIN EXCLUSIVE");
+  sqlite3_busy_timeout(waiter.handle(), 0);  // Fail at once rather than wait.
+  std::string error = "(no error)";
+  try {
+    waiter.query("SELECT a FROM x");
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error,
+            "SQL query parse SELECT a FROM x\nFailed at reading the database schema : database "
+            "is locked");
+  holder.execute("COMMIT");
+  EXPECT_FALSE(waiter.query("SELECT a FROM x")->step());
+}
+
 TEST_F(SQLiteTest, StepFailure) {
   SqlQueryRef q =
       db.query("SELECT abs(v) FROM (SELECT 1 AS v UNION ALL SELECT -9223372036854775807 - 1)");
