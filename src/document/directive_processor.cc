@@ -2,6 +2,7 @@
 
 #include "importer/import_data.h"
 #include "sql/sql_database.h"
+#include "util/interrupt.h"
 #include "util/notice.h"
 
 DirectiveProcessor::DirectiveProcessor(const std::string& name, TextLines& document,
@@ -10,6 +11,7 @@ DirectiveProcessor::DirectiveProcessor(const std::string& name, TextLines& docum
 
 bool DirectiveProcessor::next_directive(Directive& d) {
   while (scan_ln_ < lines.size()) {
+    check_interrupt();
     // Every replacement so far lies before the scan position.
     d.line = scan_ln_ + lines_read_ - lines.size() + 1;
     const bool comment = syntax_.comment == '%'

@@ -17,6 +17,7 @@
 #include "util/document_file.h"
 #include "util/file_batch.h"
 #include "util/global_options.h"
+#include "util/interrupt.h"
 #include "util/io_error.h"
 #include "util/line_diff.h"
 #include "util/notice.h"
@@ -114,11 +115,15 @@ int compare_output(const std::string& generated, const std::string& name) {
 
 // Runs `work`, the processing and writing of the document `name`. Its
 // failure is reported as "--- Failed processing NAME at line N." (without
-// the line outside a directive) before its message leaves.
+// the line outside a directive) before its message leaves; a signal leaves
+// as Interrupted naming the document.
 template <typename Work>
 void for_document(const std::string& name, Work&& work) {
   try {
+    check_interrupt();
     work();
+  } catch (const Interrupted& e) {
+    throw Interrupted(e.signal(), name);
   } catch (const DirectiveFailed& e) {
     std::cerr << failed_processing_notice(name, e.line()) << std::endl;
     throw;
@@ -180,6 +185,8 @@ TextLines process_document(const std::string& filename, std::istream& in, bool* 
   TextLines lines;
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
+  // A signal ends a read blocked on a terminal or pipe: the text is not all there.
+  check_interrupt();
 
   std::string type = gopt_filetype;
   if (type.empty()) {
@@ -201,12 +208,15 @@ TextLines process_document(const std::string& filename, std::istream& in, bool* 
       // The script is left as it was read and still goes to the output.
       std::cerr << e.what() << std::endl;
       *skipped = true;
+      check_interrupt();
       return lines;
     }
   } else {
     throw std::runtime_error("--- Error processing " + filename +
                              " : unknown file type, use -f <type>!");
   }
+  // The processed lines are not to be written once a signal arrived.
+  check_interrupt();
   return lines;
 }
 

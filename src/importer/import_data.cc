@@ -12,6 +12,7 @@
 #include "sql/sql_value.h"
 #include "util/document_file.h"
 #include "util/global_options.h"
+#include "util/interrupt.h"
 #include "util/io_error.h"
 #include "util/notice.h"
 #include "util/option_parser.h"
@@ -165,6 +166,7 @@ int ImportData::main(int argc, char** argv) {
     import_inputs(inputs);
     flush_rows();
     inserter.reset();
+    check_interrupt();  // Nothing is committed once a signal arrived.
     g_db->execute("COMMIT");
   } catch (...) {
     // The message of the failure follows.
