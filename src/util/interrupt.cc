@@ -44,7 +44,7 @@ void install_interrupt_handlers() {
     // The other signal waits while the handler runs; no SA_RESTART, so that
     // blocking reads return.
     action.sa_mask = interrupt_signals();
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigaction(signal, &action, nullptr);
   }
 }

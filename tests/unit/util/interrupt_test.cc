@@ -82,11 +82,11 @@ TEST_F(InterruptTest, IgnoredSignalStaysIgnored) {
 }
 
 TEST_F(InterruptTest, StopsBeyondTheSlotsAreLeftOut) {
-  std::vector<int> calls(InterruptStop::kSlots + 1, 0);
+  std::vector<int> calls(static_cast<size_t>(InterruptStop::kSlots) + 1, 0);
   std::vector<std::unique_ptr<InterruptStop>> stops;
   for (int& count : calls) stops.push_back(std::make_unique<InterruptStop>(count_call, &count));
   request_interrupt(SIGINT);
-  for (int i = 0; i < InterruptStop::kSlots; ++i) EXPECT_EQ(calls[i], 1) << i;
+  for (size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i], 1) << i;
   EXPECT_EQ(calls.back(), 0);
   // A slot that is free again takes the next stop.
   stops.front().reset();
