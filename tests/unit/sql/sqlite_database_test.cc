@@ -320,9 +320,11 @@ TEST(SqliteInterrupt, RunawayStatementRaisesInterrupted) {
     EXPECT_EQ(e.signal(), SIGINT);
   }
   clear_interrupt();
-  const SqlQueryRef q = g_db->query("SELECT 6 * 7");
-  ASSERT_TRUE(q->step());
-  EXPECT_EQ(q->text(0), "42");
+  {
+    const SqlQueryRef q = g_db->query("SELECT 6 * 7");
+    ASSERT_TRUE(q->step());
+    EXPECT_EQ(q->text(0), "42");
+  }
   g_db_free();
 }
 
