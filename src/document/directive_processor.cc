@@ -2,6 +2,7 @@
 
 #include "importer/import_data.h"
 #include "sql/sql_database.h"
+#include "util/interrupt.h"
 #include "util/notice.h"
 
 DirectiveProcessor::DirectiveProcessor(const DocumentJob& job, const char* echo_mark)
@@ -9,6 +10,7 @@ DirectiveProcessor::DirectiveProcessor(const DocumentJob& job, const char* echo_
 
 bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
   while (scan_ln_ < lines.size()) {
+    check_interrupt();
     // Every replacement so far lies before the scan position.
     d.line = scan_ln_ + lines_read_ - lines.size() + 1;
     if (!job_.comments.collect(lines, scan_ln_, d.text, d.indent)) continue;

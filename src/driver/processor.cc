@@ -21,6 +21,7 @@
 #include "util/file_batch.h"
 #include "util/file_snapshot.h"
 #include "util/global_options.h"
+#include "util/interrupt.h"
 #include "util/io_error.h"
 #include "util/notice.h"
 #include "util/option_parser.h"
@@ -81,11 +82,15 @@ void print_usage(const std::string& progname, std::ostream& out) {
 
 // Runs `work`, the processing and writing of the document `name`. Its
 // failure is reported as "--- Failed processing NAME at line N." (without
-// the line outside a directive) before its message leaves.
+// the line outside a directive) before its message leaves; a signal leaves
+// as Interrupted naming the document.
 template <typename Work>
 void for_document(const std::string& name, Work&& work) {
   try {
+    check_interrupt();
     work();
+  } catch (const Interrupted& e) {
+    throw Interrupted(e.signal(), name);
   } catch (const DirectiveFailed& e) {
     std::cerr << failed_processing_notice(name, e.line()) << std::endl;
     throw;
@@ -185,6 +190,8 @@ TextLines process_document(const std::string& name, std::istream& in, const RunD
   TextLines lines;
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
+  // A signal ends a read blocked on a terminal or pipe: the text is not all there.
+  check_interrupt();
 
   const DocumentFormat* format = find_document_format(name, gopt_filetype);
   if (format == nullptr)
@@ -197,6 +204,8 @@ TextLines process_document(const std::string& name, std::istream& in, const RunD
     std::cerr << e.what() << std::endl;
     skipped = true;
   }
+  // The processed lines are not to be written once a signal arrived.
+  check_interrupt();
   return lines;
 }
 

@@ -9,6 +9,7 @@
 #include "sql/sql_database.h"
 #include "util/document_file.h"
 #include "util/global_options.h"
+#include "util/interrupt.h"
 #include "util/io_error.h"
 #include "util/notice.h"
 #include "util/strings.h"
@@ -58,6 +59,7 @@ int ImportData::main(int argc, char** argv) {
     import_inputs(command_line.inputs);
     writer->flush();
     writer->close();
+    check_interrupt();  // Nothing is committed once a signal arrived.
     db->execute("COMMIT");
   } catch (...) {
     // The message of the failure follows.

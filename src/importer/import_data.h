@@ -34,7 +34,8 @@
 // unreadable file, a statement the database rejects) raises
 // std::runtime_error with the complete message; the open transaction is then
 // rolled back, so nothing of that import is committed, and a connection that
-// this run opened is closed.
+// this run opened is closed. SIGINT and SIGTERM end it the same way, with
+// Interrupted (see util/interrupt.h).
 #ifndef ZARQUEL_IMPORTER_IMPORT_DATA_H_
 #define ZARQUEL_IMPORTER_IMPORT_DATA_H_
 
@@ -62,6 +63,9 @@ class ImportData {
   // import and 1 after a usage error; other failures raise (see above), which
   // clang-tidy, taking it for the program's entry point, would flag.
   int main(int argc, char** argv);  // NOLINT(bugprone-exception-escape)
+
+  // The table of the import; empty until main() has read its arguments.
+  const std::string& table_name() const { return command_line.tablename; }
 
  private:
   // Reads the expanded inputs (or standard input) and fills the table.

@@ -15,6 +15,7 @@
 
 #include "importer/byte_hash.h"
 #include "importer/result_line.h"
+#include "util/interrupt.h"
 #include "util/io_error.h"
 #include "util/strings.h"
 
@@ -37,7 +38,9 @@ size_t read_fully(int fd, char* data, size_t size, bool errors_end, const std::s
       got += static_cast<size_t>(n);
     } else if (n == 0) {
       break;
-    } else if (errno != EINTR) {
+    } else if (errno == EINTR) {
+      check_interrupt();  // A signal ends a read blocked on a pipe.
+    } else {
       if (errors_end) break;
       throw std::runtime_error(read_error_message(name, errno));
     }
@@ -163,6 +166,8 @@ RowSource::RowSource(std::vector<ImportInput>& inputs, const Options& options)
       free_.push_back(batches_.back().get());
     }
     try {
+      // Signals reach the consumer's thread, which stops the run.
+      const InterruptsBlocked blocked;
       thread_ = std::thread([this] { run(); });
       threaded_ = true;
     } catch (const std::system_error&) {
@@ -188,6 +193,7 @@ RowSource::~RowSource() {
 }
 
 const RowBatch& RowSource::next() {
+  check_interrupt();
   if (!threaded_) {
     produce(*batches_.front());
     return *batches_.front();
@@ -356,6 +362,8 @@ size_t RowSource::read_block(char* data) {
     while (got < kBlockBytes) {
       const std::streamsize n =
           in->sgetn(data + got, static_cast<std::streamsize>(kBlockBytes - got));
+      // A signal ends a blocked read early, as if the input ended there.
+      check_interrupt();
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }

@@ -17,6 +17,10 @@
 // Its failures reach the consumer through next(), in their place among the
 // batches, as the same exceptions. Standard input is always read on the
 // consumer's thread (a blocked read could not be stopped).
+//
+// Once SIGINT or SIGTERM arrived, next() and a read that the signal cut
+// short raise Interrupted (see util/interrupt.h); the reading thread leaves
+// the signals to the consumer's.
 #ifndef ZARQUEL_IMPORTER_ROW_SOURCE_H_
 #define ZARQUEL_IMPORTER_ROW_SOURCE_H_
 

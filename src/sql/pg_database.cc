@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/conninfo_mask.h"
+#include "util/interrupt.h"
 #include "util/notice.h"
 #include "util/strings.h"
 
@@ -322,6 +323,8 @@ void PgRowInserter::end_copy() {
 }
 
 void PgRowInserter::resend_chunk() {
+  // A cancelled COPY is no row's failure.
+  check_interrupt();
   try {
     pg_.execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
   } catch (const std::runtime_error&) {
@@ -361,13 +364,27 @@ void PgSqlDatabase::end_copy() {
 }
 
 PgSqlDatabase::~PgSqlDatabase() {
+  stop_.reset();
+  if (cancel_ != nullptr) PQfreeCancel(cancel_);
   if (conn_ != nullptr) PQfinish(conn_);
 }
 
 bool PgSqlDatabase::initialize(const std::string& conninfo) {
   print_notice("Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + "\".");
   conn_ = PQconnectdb(conninfo.c_str());
-  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return true;
+  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+    // A signal asks the server to cancel the running statement.
+    cancel_ = PQgetCancel(conn_);
+    if (cancel_ != nullptr) {
+      stop_ = std::make_unique<InterruptStop>(
+          [](void* cancel) noexcept {
+            char error[256];
+            PQcancel(static_cast<PGcancel*>(cancel), error, sizeof error);
+          },
+          cancel_);
+    }
+    return true;
+  }
   // The library's message may quote the connection text, password included.
   std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), conninfo) << std::endl;
   return false;
@@ -384,6 +401,7 @@ bool PgSqlDatabase::execute(const std::string& sql) {
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
+    check_interrupt();
     throw std::runtime_error(failure_text(sql, PQresStatus(status), why));
   }
   return true;
@@ -485,6 +503,7 @@ void PgSqlDatabase::flush() {
   if (!failure_.empty()) {
     std::string failure;
     failure.swap(failure_);
+    check_interrupt();
     throw std::runtime_error(failure);
   }
 }
@@ -603,6 +622,7 @@ const char* PgSqlDatabase::errmsg() const {
 }
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryImpl(query), db_(db) {
+  check_interrupt();
   db_.flush();
   res_ = PQexec(db_.handle(), query.c_str());
   check_status();
@@ -611,6 +631,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryIm
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
                        const std::vector<std::string>& params, const std::vector<bool>* nulls)
     : SqlQueryImpl(query), db_(db) {
+  check_interrupt();
   refuse_nul_bytes(query, params, nulls);
   db_.flush();
   std::vector<const char*> values;
@@ -630,6 +651,7 @@ void PgSqlQuery::check_status() {
   const std::string why = db_.reason(res_);
   PQclear(res_);
   res_ = nullptr;
+  check_interrupt();
   throw std::runtime_error(PgSqlDatabase::failure_text(query(), PQresStatus(status), why));
 }
 

@@ -31,7 +31,9 @@
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "util/interrupt.h"
 
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 class PgRowInserter;
@@ -138,6 +140,10 @@ class PgSqlDatabase final : public SqlDatabase {
   std::string reason(const pg_result* res) const;
 
   pg_conn* conn_ = nullptr;
+  // The cancel request of conn_, and its registration: a signal cancels the
+  // running statement, which then raises Interrupted (see util/interrupt.h).
+  pg_cancel* cancel_ = nullptr;
+  std::unique_ptr<InterruptStop> stop_;
   bool pipeline_ = false;
   // Prepared statement names are never reused on a connection.
   unsigned long serial_ = 0;

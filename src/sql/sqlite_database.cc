@@ -12,6 +12,7 @@
 
 #include "sql/sqlite_number_text.h"
 #include "sqlite-functions/extension_functions.h"
+#include "util/interrupt.h"
 #include "util/notice.h"
 #include "util/strings.h"
 
@@ -155,6 +156,7 @@ void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
   }
   const std::string reason = lite_.errmsg();
   sqlite3_reset(stmt_);
+  check_interrupt();
   // The row's own statement raises its error as it would have without this
   // statement; but where the failure ended the transaction, it would run
   // outside of it.
@@ -168,6 +170,7 @@ void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
 }  // namespace
 
 SQLiteDatabase::~SQLiteDatabase() {
+  stop_.reset();
   drop_statements();
   if (db_ != nullptr) sqlite3_close(db_);
 }
@@ -205,6 +208,12 @@ bool SQLiteDatabase::initialize(const std::string& param) {
     // Another process writing to the same file (a second import, say) holds
     // its lock briefly: wait for it rather than fail at once.
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // A signal stops the running statement; one that arrives between two
+    // statements stops the next one, after a few instructions.
+    stop_ = std::make_unique<InterruptStop>(
+        [](void* db) noexcept { sqlite3_interrupt(static_cast<sqlite3*>(db)); }, db_);
+    sqlite3_progress_handler(
+        db_, kInterruptCheckOps, [](void*) { return interrupt_signal() != 0 ? 1 : 0; }, nullptr);
     RegisterExtensionFunctions(db_);
     return true;
   }
@@ -220,6 +229,7 @@ bool SQLiteDatabase::execute(const std::string& sql) {
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
   const std::string reason = error != nullptr ? error : "";
   sqlite3_free(error);
+  check_interrupt();
   throw std::runtime_error("SQL query \"" + visible_nul(sql) + "\"\nFailed at " + reason + " : " +
                            errmsg());
 }
@@ -335,6 +345,7 @@ void SQLiteQuery::first_step() {
     const std::string reason = db_.errmsg();
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    check_interrupt();
     throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed : " + reason);
   }
 }
@@ -363,6 +374,7 @@ bool SQLiteQuery::step() {
     ++row_;
     return rc == SQLITE_ROW;
   }
+  check_interrupt();
   throw std::runtime_error("SQL query " + visible_nul(query()) + "\nStep failed : " + db_.errmsg());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "util/interrupt.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,6 +27,10 @@ class SQLiteDatabase final : public SqlDatabase {
   // How long a statement waits for another connection's lock on the
   // database file before it fails with "database is locked".
   static constexpr int kBusyTimeoutMs = 10000;
+  // How many engine instructions a statement runs between two looks at
+  // whether SIGINT or SIGTERM arrived (see util/interrupt.h). A statement
+  // that fails once one has arrived raises Interrupted.
+  static constexpr int kInterruptCheckOps = 1000;
 
   int type() const override { return kSQLite; }
   // Opens `param` read-write: ":memory:" or an existing database file, which
@@ -72,6 +77,8 @@ class SQLiteDatabase final : public SqlDatabase {
   void drop_statements();
 
   sqlite3* db_ = nullptr;
+  // Interrupts db_ when a signal arrives; goes before db_ is closed.
+  std::unique_ptr<InterruptStop> stop_;
   std::unordered_map<std::string, sqlite3_stmt*> idle_statements_;
 };
 

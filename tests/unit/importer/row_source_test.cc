@@ -1,6 +1,9 @@
 #include "importer/row_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "importer/line_set.h"
 #include "importer/result_line.h"
 #include "unit/test_support.h"
+#include "util/interrupt.h"
 
 namespace {
 
@@ -264,6 +268,50 @@ TEST_F(RowSourceTest, InputsThatCannotBeReadTwiceAreKept) {
   options.pass = RowSource::Pass::kSecond;
   expected.back() = "end of pipe";
   EXPECT_EQ(read_all(inputs, options), expected);
+}
+
+// A pipe whose writer stays open blocks the read; a signal ends it with
+// Interrupted instead of an early end of the input, on the consumer's
+// thread, where pipes are read. Once a signal arrived, next() raises too.
+TEST_F(RowSourceTest, SignalEndsABlockedReadWithInterrupted) {
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  const int writer = ::open("pipe", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "RESULT n=1\n", 11), 11);
+  struct sigaction saved = {};
+  sigaction(SIGINT, nullptr, &saved);
+  clear_interrupt();
+  install_interrupt_handlers();
+
+  std::vector<ImportInput> inputs = file_inputs({"pipe"});
+  RowSource::Options options;
+  options.pass = RowSource::Pass::kOnly;
+  const pthread_t consumer = pthread_self();
+  std::thread signaller([consumer] {
+    // Again and again, until the read has seen one.
+    while (interrupt_signal() == 0) {
+      pthread_kill(consumer, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  bool interrupted = false;
+  try {
+    RowSource source(inputs, options);
+    source.next();
+  } catch (const Interrupted& e) {
+    interrupted = e.signal() == SIGINT;
+  }
+  signaller.join();
+  EXPECT_TRUE(interrupted);
+
+  std::vector<ImportInput> files = file_inputs({"pipe"});
+  {
+    RowSource source(files, options);
+    EXPECT_THROW(source.next(), Interrupted);
+  }
+  sigaction(SIGINT, &saved, nullptr);
+  clear_interrupt();
+  ::close(writer);
 }
 
 TEST_F(RowSourceTest, InputsThatCannotBeOpenedAreReportedInTheirPlace) {

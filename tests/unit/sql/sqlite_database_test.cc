@@ -1,6 +1,7 @@
 #include "sql/sqlite_database.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "sql/sql_database.h"
 #include "sql/sql_value.h"
 #include "unit/test_support.h"
+#include "util/interrupt.h"
 
 namespace {
 
@@ -327,6 +329,31 @@ TEST_F(SQLiteTest, RowInserterStoresWhatTextParametersStore) {
       EXPECT_EQ(got[r][c], expected[r][c]) << "'" << values[r] << "' in " << types[c];
   }
   EXPECT_EQ(stored_cells(db, "strict_by_inserter"), stored_cells(db, "strict_by_text"));
+}
+
+}  // namespace
+
+namespace {
+
+// Once a signal has arrived, a statement that runs on is stopped by the
+// engine within a few instructions, and raises Interrupted, not the
+// statement's failure; the connection is usable again afterwards.
+TEST(SqliteInterrupt, RunawayStatementRaisesInterrupted) {
+  ASSERT_TRUE(g_db_connect("lite"));
+  request_interrupt(SIGINT);
+  try {
+    g_db->query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
+    ADD_FAILURE() << "the statement was not stopped";
+  } catch (const Interrupted& e) {
+    EXPECT_EQ(e.signal(), SIGINT);
+  }
+  clear_interrupt();
+  {
+    const SqlQueryRef q = g_db->query("SELECT 6 * 7");
+    ASSERT_TRUE(q->step());
+    EXPECT_EQ(q->text(0), "42");
+  }
+  g_db_free();
 }
 
 }  // namespace
