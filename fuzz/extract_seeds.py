@@ -3,8 +3,9 @@
 
 Usage: extract_seeds.py CASES_DIR OUT_DIR
 
-Reads every CASES_DIR/*.case (the section format is described in tests/e2e/e2e_test.cc) and
-writes one file per seed, named by its hash, into OUT_DIR/<target>/:
+Reads every CASES_DIR/*.case (the section format is described in tests/e2e/e2e_test.cc) but
+the interrupt_*.case ones, whose documents run until a signal stops them, and writes one file
+per seed, named by its hash, into OUT_DIR/<target>/:
   latex_document_fuzzer   the .tex documents (before and after a run)
   gnuplot_script_fuzzer   the gnuplot scripts
   import_lines_fuzzer     the other files and the standard input of the cases, after an
@@ -125,7 +126,8 @@ def main():
                                      b"\x00" + bytes(8) + b"round=2 precision 3 width=8 group={,}"
                                      b" rows 0-1=(min=bold max=emph) cols 2 (digits=3 floor)"])
     for case in sorted(os.listdir(cases_dir)):
-        if not case.endswith(".case"):
+        # The interrupt cases run queries that never end until a signal stops them.
+        if not case.endswith(".case") or case.startswith("interrupt_"):
             continue
         for kind, words, content in sections(os.path.join(cases_dir, case)):
             if kind == "stdin":

@@ -293,14 +293,7 @@ TextLines split_document(const std::string& text) {
   return lines;
 }
 
-std::string join_document(const TextLines& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
+std::string join_document(const TextLines& lines) { return lines.text(); }
 
 void print_text(const char* title, const std::string& text) {
   std::fprintf(stderr, "%s:\n", title);

@@ -68,7 +68,7 @@ bool run_saw_syntax_in_data();
 TextLines split_document(const uint8_t* data, size_t size);
 TextLines split_document(const std::string& text);
 
-// The lines as the driver writes them: each followed by '\n'.
+// The lines as the driver writes them: each followed by its line end.
 std::string join_document(const TextLines& lines);
 
 // Removes every comment block with comment character C whose text (as the processors read
