@@ -73,7 +73,8 @@ TEST_F(SQLiteFileGuardTest, ALimitedConnectionRefusesEveryWayOutAndTheLiftedOneA
        "it)"},
   };
   g_db->limit_access(document_.get());
-  for (const auto& [sql, refused] : cases) {
+  for (const auto& [statement, refused] : cases) {
+    const std::string& sql = statement;
     EXPECT_EQ(refusal([&] { g_db->execute(sql); }), refused) << sql;
     EXPECT_EQ(refusal([&] { g_db->query(sql); }), refused) << sql;
   }
@@ -82,7 +83,8 @@ TEST_F(SQLiteFileGuardTest, ALimitedConnectionRefusesEveryWayOutAndTheLiftedOneA
   EXPECT_EQ(access("copy.db", F_OK), 0);
   EXPECT_NE(access("../out/copy.db", F_OK), 0);
   g_db->limit_access(nullptr);
-  for (const auto& [sql, refused] : cases) {
+  for (const auto& c : cases) {
+    const std::string& sql = c.first;
     EXPECT_EQ(refusal([&] {
                 g_db->execute(sql);
                 if (sql.rfind("ATTACH", 0) == 0) g_db->execute("DETACH x");
