@@ -1,7 +1,6 @@
 #include "sql/sqlite_database.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -191,9 +190,7 @@ void SQLiteDatabase::raise_refusal() { guard_->raise_refusal(); }
 
 std::string SQLiteDatabase::connect_refusal(const std::string& param,
                                             const DocumentAccess& access) const {
-  if (access.trusted() || param == ":memory:") return "";
-  if (strncasecmp(param.c_str(), "file:", 5) == 0) return "a URI, whose parameters may open any file";
-  return access.write_refusal(param);
+  return SQLiteFileGuard::file_refusal(param, access);
 }
 
 void SQLiteDatabase::limit_access(const DocumentAccess* access) { guard_->limit(access); }

@@ -64,9 +64,7 @@ class SQLiteDatabase final : public SqlDatabase {
   bool exist_table(const std::string& table, bool temporary) override;
   std::string qualified_table(const std::string& table, bool temporary) override;
   const char* errmsg() const override;
-  // A database file as write_refusal() decides it; ":memory:" is no file,
-  // and a URI name ("file:...") is refused, since its parameters may choose
-  // any file.
+  // As SQLiteFileGuard::file_refusal() decides it.
   std::string connect_refusal(const std::string& param,
                               const DocumentAccess& access) const override;
   // Limits the files the connection opens: see SQLiteFileGuard.

@@ -18,9 +18,6 @@ bool statement_running(sqlite3* db) {
   return false;
 }
 
-// Whether `name` is a URI file name, which the engine reads as such.
-bool is_uri(const char* name) { return strncasecmp(name, "file:", 5) == 0; }
-
 }  // namespace
 
 SQLiteFileGuard::SQLiteFileGuard() : base_(sqlite3_vfs_find(nullptr)) {
@@ -125,6 +122,12 @@ void SQLiteFileGuard::update_authorizer() {
   }
 }
 
+std::string SQLiteFileGuard::file_refusal(const std::string& name, const DocumentAccess& access) {
+  if (access.trusted() || name.empty() || name == ":memory:") return "";
+  if (strncasecmp(name.c_str(), "file:", 5) == 0) return "a URI, whose parameters may open any file";
+  return access.write_refusal(name);
+}
+
 void SQLiteFileGuard::raise_refusal() {
   if (!refusal_.has_value()) return;
   Refusal refusal = std::move(*refusal_);
@@ -134,7 +137,7 @@ void SQLiteFileGuard::raise_refusal() {
 
 bool SQLiteFileGuard::refuse_write(const std::string& what, const std::string& file) {
   if (!access_.has_value()) return false;
-  const std::string why = access_->write_refusal(file);
+  const std::string why = file_refusal(file, *access_);
   if (why.empty()) return false;
   refusal_ = Refusal{what + " of '" + file + "'", why};
   return true;
@@ -171,12 +174,6 @@ int SQLiteFileGuard::authorize_attach(const char* file) {
   const std::string what = statement_running(db_) ? "VACUUM INTO" : "ATTACH";
   if (file == nullptr) {
     refusal_ = Refusal{what + " of a name computed as it runs", "its file cannot be checked"};
-    return SQLITE_DENY;
-  }
-  // No file: an in-memory or a private temporary database.
-  if (file[0] == '\0' || std::string(file) == ":memory:") return SQLITE_OK;
-  if (is_uri(file)) {
-    refusal_ = Refusal{what + " of '" + file + "'", "a URI, whose parameters may open any file"};
     return SQLITE_DENY;
   }
   return refuse_write(what, file) ? SQLITE_DENY : SQLITE_OK;

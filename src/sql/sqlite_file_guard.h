@@ -54,6 +54,12 @@ class SQLiteFileGuard {
   // Raises the refusal that made the engine's last call fail, if any.
   void raise_refusal();
 
+  // Why a document limited by `access` may not open the database file
+  // `name` as the engine reads it, or empty: ":memory:" and "" are no file;
+  // a URI name ("file:...") is refused, since its parameters may choose any
+  // file or another file system layer.
+  static std::string file_refusal(const std::string& name, const DocumentAccess& access);
+
  private:
   struct Refusal {
     std::string what;
