@@ -401,12 +401,12 @@ struct ConninfoOptions {
   ConninfoOptions(const ConninfoOptions&) = delete;
   ConninfoOptions& operator=(const ConninfoOptions&) = delete;
 
-  // The value of `keyword`, empty when it has none.
-  std::string value(const char* keyword) const {
+  // The value of `keyword`; none where it is not set (an empty value is).
+  std::optional<std::string> value(const char* keyword) const {
     for (const PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
-      if (std::string_view(o->keyword) == keyword) return o->val != nullptr ? o->val : "";
+      if (std::string_view(o->keyword) == keyword && o->val != nullptr) return std::string(o->val);
     }
-    return "";
+    return std::nullopt;
   }
 
   PQconninfoOption* options;
@@ -424,18 +424,20 @@ std::string PgSqlDatabase::connect_refusal(const std::string& conninfo,
   PQfreemem(error);
   // The library fails on such a text before it connects anywhere.
   if (given.options == nullptr) return "";
-  if (!given.value("service").empty()) return "a service, whose server is not checked";
+  if (given.value("service").has_value()) return "a service, whose server is not checked";
+  // What the text leaves unset comes from the environment (a service of
+  // PGSERVICE included) and the library's defaults; what is empty then takes
+  // the library's built-in value.
   const ConninfoOptions defaults(PQconndefaults());
-  const auto effective = [&](const char* keyword) {
-    const std::string value = given.value(keyword);
-    return value.empty() ? defaults.value(keyword) : value;
+  const auto effective = [&](const char* keyword, const char* builtin) {
+    std::string value = given.value(keyword).value_or(defaults.value(keyword).value_or(""));
+    return value.empty() ? std::string(builtin) : value;
   };
-  std::string host = effective("host");
-  // Without a host the library goes to its socket directory.
-  if (host.empty()) host = DEFAULT_PGSOCKET_DIR;
-  const std::string hostaddr = effective("hostaddr");
+  const std::string host = effective("host", DEFAULT_PGSOCKET_DIR);
+  const std::string port = effective("port", DEF_PGPORT_STR);
+  const std::string hostaddr = effective("hostaddr", "");
   const std::optional<ServerAddress>& run = access.run_server();
-  const bool same = run.has_value() && host == run->host && effective("port") == run->port &&
+  const bool same = run.has_value() && host == run->host && port == run->port &&
                     (hostaddr.empty() || hostaddr == run->hostaddr);
   return same ? "" : "not the run's server";
 }
