@@ -33,6 +33,7 @@
 #include "importer/import_data.h"
 #include "importer/result_line.h"
 #include "sql/sql_database.h"
+#include "util/document_access.h"
 
 namespace {
 
@@ -174,10 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < options.verbose; ++i) flags += " -v";
   const std::string directive = "IMPORT-DATA" + flags + " t " + path;
 
+  // The limits of a document in the sandbox, which may read its results.
+  const DocumentAccess access(DocumentTrust{}, fuzz::sandbox_dir() + "paper.tex");
   bool ok = false;
   try {
-    ok = import_directive(directive) == 0 &&
-         (!options.twice || import_directive("IMPORT-DATA -A" + flags + " t " + path) == 0);
+    ok = import_directive(directive, access) == 0 &&
+         (!options.twice ||
+          import_directive("IMPORT-DATA -A" + flags + " t " + path, access) == 0);
   } catch (const std::runtime_error&) {
   }
   if (ok) check_table(expected_table(fuzz::split_document(text), options), options.twice);

@@ -6,7 +6,17 @@
 #include "util/notice.h"
 
 DirectiveProcessor::DirectiveProcessor(const DocumentJob& job, const char* echo_mark)
-    : lines(job.lines), job_(job), echo_mark_(echo_mark), lines_read_(job.lines.size()) {}
+    : lines(job.lines),
+      job_(job),
+      echo_mark_(echo_mark),
+      access_(job.decisions.trust, job.name),
+      lines_read_(job.lines.size()) {
+  if (g_db) g_db->limit_access(&access_);
+}
+
+DirectiveProcessor::~DirectiveProcessor() {
+  if (g_db) g_db->limit_access(nullptr);
+}
 
 bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
   while (scan_ln_ < lines.size()) {
@@ -37,9 +47,9 @@ void DirectiveProcessor::sql(const Directive& d) {
 }
 
 void DirectiveProcessor::connect(const Directive& d) {
-  if (!g_db_connect(d.argument)) data_source_failed(d, "Database connection lost.");
+  if (!g_db_connect(d.argument, &access_)) data_source_failed(d, "Database connection lost.");
 }
 
 void DirectiveProcessor::importdata(const Directive& d) {
-  if (import_directive(d.text) != 0) data_source_failed(d, "IMPORT-DATA failed.");
+  if (import_directive(d.text, access_) != 0) data_source_failed(d, "IMPORT-DATA failed.");
 }

@@ -14,6 +14,12 @@
 // goes on right after the comment block, so it passes over the lines that
 // the handler writes there. A handler's std::runtime_error leaves
 // run_directives as DirectiveFailed with the directive's line.
+//
+// While a processor lives, the current connection (and the one a CONNECT
+// opens) reaches only what the document may reach (DocumentAccess, from the
+// run's decisions); a directive that asks for more leaves run_directives as
+// DirectiveFailed with the message "Refused in NAME:LINE: " and the
+// refusal's text.
 #ifndef ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_
 #define ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_
 
@@ -26,6 +32,7 @@
 #include "document/directive_failed.h"
 #include "document/document_job.h"
 #include "document/text_lines.h"
+#include "util/document_access.h"
 
 // One directive of a processor's table. The handler gets the directive as
 // the scan found it: `ln`, the first line after the comment, is where its
@@ -42,7 +49,8 @@ class DirectiveProcessor {
  protected:
   // `echo_mark` goes between line number and text in the echo.
   DirectiveProcessor(const DocumentJob& job, const char* echo_mark);
-  ~DirectiveProcessor() = default;
+  // Lifts the limit from the current connection.
+  ~DirectiveProcessor();
 
   DirectiveProcessor(const DirectiveProcessor&) = delete;
   DirectiveProcessor& operator=(const DirectiveProcessor&) = delete;
@@ -83,6 +91,7 @@ class DirectiveProcessor {
 
   const DocumentJob& job_;
   const char* const echo_mark_;
+  const DocumentAccess access_;
   std::vector<std::string> keywords_;  // of the table being run
   // The lines of the document as it was read: a line's number there is its
   // number now less the lines that replacements before it have added.
@@ -98,6 +107,8 @@ void DirectiveProcessor::run_directives(Processor& self, const DirectiveRow<Proc
   size_t row = 0;
   while (next_directive(d, row)) try {
       (self.*(rows[row].handler))(d);
+    } catch (const AccessRefused& e) {
+      throw DirectiveFailed(refusal_message(name(), d.line, e), d.line);
     } catch (const std::runtime_error& e) {
       throw DirectiveFailed(e.what(), d.line);
     }

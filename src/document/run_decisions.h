@@ -4,6 +4,8 @@
 #ifndef ZARQUEL_DOCUMENT_RUN_DECISIONS_H_
 #define ZARQUEL_DOCUMENT_RUN_DECISIONS_H_
 
+#include "util/document_access.h"
+
 // What becomes of the data files that a processor builds (a gnuplot
 // script's companion data file).
 enum class DataFileMode {
@@ -16,6 +18,9 @@ struct RunDecisions {
   DataFileMode data_files = DataFileMode::kWrite;
   // The exit status of a failed run: 1, 2 with --check.
   int failure_status = 1;
+  // What the documents may reach: --trust, and the server of the run's
+  // connection.
+  DocumentTrust trust;
 };
 
 #endif  // ZARQUEL_DOCUMENT_RUN_DECISIONS_H_

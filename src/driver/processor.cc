@@ -38,6 +38,7 @@ enum OptionId {
   kDiff,
   kWouldChange,
   kQuiet,
+  kTrust,
 };
 
 const std::vector<OptionSpec> kOptions = with_standard_options({
@@ -49,6 +50,7 @@ const std::vector<OptionSpec> kOptions = with_standard_options({
     {kDiff, "--diff", OptionSpec::kNone},
     {kWouldChange, "--check", OptionSpec::kNone},
     {kQuiet, "-q", OptionSpec::kNone},
+    {kTrust, "--trust", OptionSpec::kNone},
 });
 
 // The names of the document formats for -f: "a or b", "a, b or c".
@@ -75,6 +77,7 @@ void print_usage(const std::string& progname, std::ostream& out) {
       << "  -q         Quiet: no directive echo or progress notices." << std::endl
       << "  --diff     Print what would change as a unified diff; write nothing." << std::endl
       << "  --check    Write nothing; name every file that would change (status 1)." << std::endl
+      << "  --trust    Let documents reach files and servers beyond their own." << std::endl
       << "  --help     Print this text on standard output." << std::endl
       << "  --version  Print the version." << std::endl
       << std::endl;
@@ -136,6 +139,9 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
       case kQuiet:
         gopt_quiet = true;
         break;
+      case kTrust:
+        options.decisions.trust.trusted = true;
+        break;
       case kVerbose:
         ++gopt_verbose;
         break;
@@ -177,8 +183,14 @@ void check_documents(const std::vector<std::string>& files) {
   }
 }
 
-void connect_database(const std::string& spec) {
-  if (!g_db_connect(spec)) throw std::runtime_error("Fatal: could not connect to a SQL database");
+// Opens the run's connection from -D (or the default); returns the run's
+// decisions with the server it reached, which the documents may reach too.
+RunDecisions connect_database(const ProcessorOptions& options) {
+  if (!g_db_connect(options.database))
+    throw std::runtime_error("Fatal: could not connect to a SQL database");
+  RunDecisions decisions = options.decisions;
+  decisions.trust.run_server = g_db->server_address();
+  return decisions;
 }
 
 // Reads one document from `in` and runs the processor of its format (by -f
@@ -254,10 +266,10 @@ int preview_run(const ProcessorOptions& options) {
       throw std::runtime_error(
           "Fatal: --diff and --check compare named documents with their own files; they go with "
           "neither -o nor -C.");
-    connect_database(options.database);
+    const RunDecisions decisions = connect_database(options);
     check_documents(options.files);
     PreviewSink sink(options.diff, options.check);
-    const bool skipped = process_documents(options.files, options.decisions, sink);
+    const bool skipped = process_documents(options.files, decisions, sink);
     g_db_free();
     if (skipped) return options.check ? 2 : 1;
     return options.check && sink.changed() ? 1 : 0;
@@ -271,13 +283,13 @@ int preview_run(const ProcessorOptions& options) {
 // Processes the documents and writes them to their target. Returns 1 when a
 // document was skipped or the expected file of -C cannot be read, else 0.
 int output_run(const ProcessorOptions& options) {
-  connect_database(options.database);
+  const RunDecisions decisions = connect_database(options);
   OutputTarget target(options.output_name, gopt_check_output);
   if (options.files.empty()) target.use_stdout_by_default();
   if (!gopt_check_output) check_documents(options.files);
   bool skipped = false;
   try {
-    skipped = process_documents(options.files, options.decisions, target);
+    skipped = process_documents(options.files, decisions, target);
   } catch (...) {
     target.keep_completed(options.files);
     throw;

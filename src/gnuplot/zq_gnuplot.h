@@ -16,6 +16,9 @@
 //   and RunStopped ends the run with the run's failure status, 1 (2 with
 //   --check); the script is not written back and the data file keeps its
 //   previous contents;
+// - a directive that reaches beyond what the script may (DocumentAccess), a
+//   CONNECT or IMPORT-DATA one too, leaves as DirectiveFailed with the
+//   message "Refused in NAME:LINE: ..." (see DirectiveProcessor);
 // - every other error leaves as std::runtime_error with the complete message:
 //   DirectiveFailed, with the directive's line, when a directive's work fails
 //   (a failing statement, a malformed MULTIPLOT); check-mode differences of

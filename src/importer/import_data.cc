@@ -34,7 +34,8 @@ class OwnConnection {
 
 }  // namespace
 
-ImportData::ImportData(bool temporary) : command_line(gopt_verbose, temporary) {}
+ImportData::ImportData(bool temporary, const DocumentAccess* access)
+    : command_line(gopt_verbose, temporary), access_(access) {}
 
 // Raises by design; not the program's entry point.
 // NOLINTNEXTLINE(bugprone-exception-escape)
@@ -101,6 +102,8 @@ bool all_regular_files(const std::vector<ImportInput>& inputs) {
 void ImportData::import_inputs(const std::vector<std::string>& names) {
   std::vector<ImportInput> inputs;
   if (names.empty()) {
+    if (access_ != nullptr && !access_->trusted())
+      throw AccessRefused("IMPORT-DATA of standard input", "not the document's to read");
     print_notice("Reading data from stdin ...");
     inputs.emplace_back();
     inputs.back().from_stdin = true;
@@ -110,6 +113,8 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
       if (!glob.add(name)) throw std::runtime_error(glob.error());
     }
     for (const std::string& file : glob.files()) {
+      const std::string why = access_ != nullptr ? access_->read_refusal(file) : "";
+      if (!why.empty()) throw AccessRefused("IMPORT-DATA of '" + file + "'", why);
       inputs.emplace_back();
       inputs.back().name = file;
     }
@@ -248,12 +253,12 @@ void ImportData::create_table() {
   writer->table_created();
 }
 
-int import_directive(const std::string& text) {
+int import_directive(const std::string& text, const DocumentAccess& access) {
   std::vector<std::string> words = split_words(text, " \t\r\n");
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
-  ImportData importer(true);
+  ImportData importer(true, &access);
   return importer.main(static_cast<int>(words.size()), argv.data());
 }

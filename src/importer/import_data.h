@@ -52,11 +52,15 @@
 #include "importer/row_source.h"
 #include "importer/row_writer.h"
 #include "sql/sql_database.h"
+#include "util/document_access.h"
 
 class ImportData {
  public:
-  // `temporary` is the default for creating TEMPORARY tables.
-  explicit ImportData(bool temporary);
+  // `temporary` is the default for creating TEMPORARY tables. With `access`
+  // (a document's IMPORT-DATA), an input that the document may not read, and
+  // standard input, raise AccessRefused before anything is read; `access`
+  // must outlive the object.
+  explicit ImportData(bool temporary, const DocumentAccess* access = nullptr);
 
   // Runs one import; argv[0] is the name shown in messages, argv[1..argc-1]
   // are options, the table name and input names. Returns 0 after a completed
@@ -96,6 +100,8 @@ class ImportData {
   void create_table();
 
   ImportCommandLine command_line;
+  // The limits of the document that runs the import; null for none.
+  const DocumentAccess* const access_;
   FieldSet fieldset;
   ColumnChecks checks{fieldset};
   // The connection of the import, and the rows' way into its table; set
@@ -112,7 +118,8 @@ class ImportData {
 
 // Runs an IMPORT-DATA directive: splits its whole `text` (keyword included)
 // at blanks, tabs and line ends into an argument vector and runs a fresh
-// importer for TEMPORARY tables on it. Returns the importer's status.
-int import_directive(const std::string& text);
+// importer for TEMPORARY tables on it, limited by `access`. Returns the
+// importer's status.
+int import_directive(const std::string& text, const DocumentAccess& access);
 
 #endif  // ZARQUEL_IMPORTER_IMPORT_DATA_H_

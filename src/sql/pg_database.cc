@@ -1,6 +1,8 @@
 #include "sql/pg_database.h"
 
 #include <libpq-fe.h>
+#include <pg_config.h>
+#include <pg_config_manual.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -388,6 +390,62 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
   // The library's message may quote the connection text, password included.
   std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), conninfo) << std::endl;
   return false;
+}
+
+namespace {
+
+// Owns the option array of PQconninfoParse() or PQconndefaults().
+struct ConninfoOptions {
+  explicit ConninfoOptions(PQconninfoOption* o) : options(o) {}
+  ~ConninfoOptions() { PQconninfoFree(options); }
+  ConninfoOptions(const ConninfoOptions&) = delete;
+  ConninfoOptions& operator=(const ConninfoOptions&) = delete;
+
+  // The value of `keyword`; none where it is not set (an empty value is).
+  std::optional<std::string> value(const char* keyword) const {
+    for (const PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+      if (std::string_view(o->keyword) == keyword && o->val != nullptr) return std::string(o->val);
+    }
+    return std::nullopt;
+  }
+
+  PQconninfoOption* options;
+};
+
+std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+std::string PgSqlDatabase::connect_refusal(const std::string& conninfo,
+                                           const DocumentAccess& access) const {
+  if (access.trusted()) return "";
+  char* error = nullptr;
+  const ConninfoOptions given(PQconninfoParse(conninfo.c_str(), &error));
+  PQfreemem(error);
+  // The library fails on such a text before it connects anywhere.
+  if (given.options == nullptr) return "";
+  if (given.value("service").has_value()) return "a service, whose server is not checked";
+  // What the text leaves unset comes from the environment (a service of
+  // PGSERVICE included) and the library's defaults; what is empty then takes
+  // the library's built-in value.
+  const ConninfoOptions defaults(PQconndefaults());
+  const auto effective = [&](const char* keyword, const char* builtin) {
+    std::string value = given.value(keyword).value_or(defaults.value(keyword).value_or(""));
+    return value.empty() ? std::string(builtin) : value;
+  };
+  const std::string host = effective("host", DEFAULT_PGSOCKET_DIR);
+  const std::string port = effective("port", DEF_PGPORT_STR);
+  const std::string hostaddr = effective("hostaddr", "");
+  const std::optional<ServerAddress>& run = access.run_server();
+  const bool same = run.has_value() && host == run->host && port == run->port &&
+                    (hostaddr.empty() || hostaddr == run->hostaddr);
+  return same ? "" : "not the run's server";
+}
+
+std::optional<ServerAddress> PgSqlDatabase::server_address() const {
+  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return std::nullopt;
+  return ServerAddress{text_or_empty(PQhost(conn_)), text_or_empty(PQport(conn_)),
+                       text_or_empty(PQhostaddr(conn_))};
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {

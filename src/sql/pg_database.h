@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +101,16 @@ class PgSqlDatabase final : public SqlDatabase {
   // Does not wait for deferred statements: their failures are raised, not
   // kept here.
   const char* errmsg() const override;
+  // Empty where `conninfo` leads to the run's server of `access` (same host
+  // and port, and the same address where it names one), or where the client
+  // library rejects the text without connecting; otherwise why not. Read as
+  // the library would read it: what the text leaves out comes from the
+  // environment and the library's defaults. A service name is refused, as
+  // its server is looked up by the library alone.
+  std::string connect_refusal(const std::string& conninfo,
+                              const DocumentAccess& access) const override;
+  // Host, port and address as the library reports them.
+  std::optional<ServerAddress> server_address() const override;
 
   pg_conn* handle() const { return conn_; }
 

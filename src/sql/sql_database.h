@@ -11,11 +11,13 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sql/sql_value.h"
+#include "util/document_access.h"
 
 class SqlQueryImpl;
 class SqlRowInserter;
@@ -131,6 +133,21 @@ class SqlDatabase {
 
   // The engine's text for the connection's most recent error.
   virtual const char* errmsg() const = 0;
+
+  // Why a document limited by `access` may not have this backend open
+  // `param` (initialize()'s parameter), or empty when it may. Asked before
+  // anything is opened or sent.
+  virtual std::string connect_refusal(const std::string& param,
+                                      const DocumentAccess& access) const = 0;
+
+  // From now on, until the next call, the statements on this connection
+  // reach only what `access` allows (the backend keeps a copy); null lifts
+  // the limit. A statement that reaches further fails with AccessRefused.
+  // By default nothing is limited: the engine reaches no file of the client.
+  virtual void limit_access(const DocumentAccess* /*access*/) {}
+
+  // The server this connection reached; none for an embedded engine.
+  virtual std::optional<ServerAddress> server_address() const { return std::nullopt; }
 
  protected:
   // Whether the one-row, one-column COUNT(*) statement `sql` with the
@@ -263,7 +280,12 @@ extern std::unique_ptr<SqlDatabase> g_db;
 // Replaces the current connection by the one `spec` describes; true when it is
 // open. The old connection is closed first, so a failed call leaves none.
 // An empty `spec` selects the default database (an in-memory SQLite one).
-bool g_db_connect(const std::string& spec);
+//
+// With `access`, the connection is a document's: before anything is opened,
+// a specification that the document may not reach raises AccessRefused
+// ("CONNECT to 'SPEC'", password masked) and leaves the current connection
+// as it was; the new connection is limited by `access` (limit_access()).
+bool g_db_connect(const std::string& spec, const DocumentAccess* access = nullptr);
 
 // Closes the current connection, if any.
 void g_db_free();

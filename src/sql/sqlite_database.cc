@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/sqlite_file_guard.h"
 #include "sql/sqlite_number_text.h"
 #include "sqlite-functions/extension_functions.h"
 #include "util/interrupt.h"
@@ -169,11 +170,30 @@ void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
 
 }  // namespace
 
+SQLiteDatabase::SQLiteDatabase() {
+  // The tool keeps no memory statistics: without them the engine takes no
+  // global lock on every allocation. Only possible before its first use.
+  static const int no_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static_cast<void>(no_statistics);
+  guard_ = std::make_unique<SQLiteFileGuard>();
+}
+
 SQLiteDatabase::~SQLiteDatabase() {
   stop_.reset();
   drop_statements();
-  if (db_ != nullptr) sqlite3_close(db_);
+  // A connection that stays open (a statement not finalized) keeps using the
+  // guard's layer, which must then stay too.
+  if (db_ != nullptr && sqlite3_close(db_) != SQLITE_OK) static_cast<void>(guard_.release());
 }
+
+void SQLiteDatabase::raise_refusal() { guard_->raise_refusal(); }
+
+std::string SQLiteDatabase::connect_refusal(const std::string& param,
+                                            const DocumentAccess& access) const {
+  return SQLiteFileGuard::file_refusal(param, access);
+}
+
+void SQLiteDatabase::limit_access(const DocumentAccess* access) { guard_->limit(access); }
 
 sqlite3_stmt* SQLiteDatabase::take_statement(const std::string& sql) {
   const auto it = idle_statements_.find(sql);
@@ -199,12 +219,10 @@ void SQLiteDatabase::drop_statements() {
 
 bool SQLiteDatabase::initialize(const std::string& param) {
   print_notice("Connecting to SQLite3 database \"" + param + "\".");
-  // The tool keeps no memory statistics: without them the engine takes no
-  // global lock on every allocation. Only possible before its first use.
-  static const int no_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  static_cast<void>(no_statistics);
-  if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-      SQLITE_OK) {
+  guard_->clear();
+  if (sqlite3_open_v2(param.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      guard_->vfs_name()) == SQLITE_OK) {
+    guard_->connected(db_);
     // Another process writing to the same file (a second import, say) holds
     // its lock briefly: wait for it rather than fail at once.
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -217,18 +235,22 @@ bool SQLiteDatabase::initialize(const std::string& param) {
     RegisterExtensionFunctions(db_);
     return true;
   }
-  std::cerr << "Connection to SQLite3 failed: " << sqlite3_errmsg(db_) << std::endl;
+  const std::string reason = sqlite3_errmsg(db_);
   sqlite3_close(db_);
   db_ = nullptr;
+  raise_refusal();
+  std::cerr << "Connection to SQLite3 failed: " << reason << std::endl;
   return false;
 }
 
 bool SQLiteDatabase::execute(const std::string& sql) {
   drop_statements();
+  guard_->clear();
   char* error = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return true;
   const std::string reason = error != nullptr ? error : "";
   sqlite3_free(error);
+  raise_refusal();
   check_interrupt();
   throw std::runtime_error("SQL query \"" + visible_nul(sql) + "\"\nFailed at " + reason + " : " +
                            errmsg());
@@ -314,8 +336,10 @@ SQLiteQuery::~SQLiteQuery() {
 void SQLiteQuery::prepare() {
   const std::string& sql = query();
   const char* tail = nullptr;
+  db_.guard_->clear();
   if (sqlite3_prepare_v2(db_.handle(), sql.c_str(), static_cast<int>(sql.size() + 1), &stmt_,
                          &tail) != SQLITE_OK) {
+    db_.raise_refusal();
     // The rest of the text from where the engine stopped, NUL bytes included.
     std::string rest =
         tail != nullptr
@@ -336,6 +360,7 @@ void SQLiteQuery::first_step() {
     row_ = -2;
     return;
   }
+  db_.guard_->clear();
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) {
     row_ = -1;
@@ -345,6 +370,7 @@ void SQLiteQuery::first_step() {
     const std::string reason = db_.errmsg();
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    db_.raise_refusal();
     check_interrupt();
     throw std::runtime_error("SQL query " + visible_nul(query()) + "\nFailed : " + reason);
   }
@@ -374,6 +400,7 @@ bool SQLiteQuery::step() {
     ++row_;
     return rc == SQLITE_ROW;
   }
+  db_.raise_refusal();
   check_interrupt();
   throw std::runtime_error("SQL query " + visible_nul(query()) + "\nStep failed : " + db_.errmsg());
 }

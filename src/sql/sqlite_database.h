@@ -15,10 +15,11 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class SQLiteFileGuard;
 
 class SQLiteDatabase final : public SqlDatabase {
  public:
-  SQLiteDatabase() = default;
+  SQLiteDatabase();
   ~SQLiteDatabase() override;
 
   SQLiteDatabase(const SQLiteDatabase&) = delete;
@@ -34,7 +35,8 @@ class SQLiteDatabase final : public SqlDatabase {
 
   int type() const override { return kSQLite; }
   // Opens `param` read-write: ":memory:" or an existing database file, which
-  // is never created.
+  // is never created. Raises AccessRefused where the limit of
+  // limit_access() refuses the file.
   bool initialize(const std::string& param) override;
   // Runs every statement of `sql`.
   bool execute(const std::string& sql) override;
@@ -62,6 +64,11 @@ class SQLiteDatabase final : public SqlDatabase {
   bool exist_table(const std::string& table, bool temporary) override;
   std::string qualified_table(const std::string& table, bool temporary) override;
   const char* errmsg() const override;
+  // As SQLiteFileGuard::file_refusal() decides it.
+  std::string connect_refusal(const std::string& param,
+                              const DocumentAccess& access) const override;
+  // Limits the files the connection opens: see SQLiteFileGuard.
+  void limit_access(const DocumentAccess* access) override;
 
   sqlite3* handle() const { return db_; }
 
@@ -76,6 +83,11 @@ class SQLiteDatabase final : public SqlDatabase {
   void keep_statement(const std::string& sql, sqlite3_stmt* stmt);
   void drop_statements();
 
+  // Raises the refusal that made the engine's last call fail, if any.
+  void raise_refusal();
+
+  // Made before the connection opens, gone after it closes.
+  std::unique_ptr<SQLiteFileGuard> guard_;
   sqlite3* db_ = nullptr;
   // Interrupts db_ when a signal arrives; goes before db_ is closed.
   std::unique_ptr<InterruptStop> stop_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <pg_config.h>
+#include <pg_config_manual.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -177,6 +179,72 @@ TEST(PgConnect, TypeWords) {
     EXPECT_EQ(g_db->type(), 0);
   }
   g_db_free();
+}
+
+TEST(PgConnect, ADocumentReachesTheRunsServerAlone) {
+  PgEnvironment env({{"PGHOST", "/run/zq-sock"}, {"PGPORT", "5499"}});
+  DocumentTrust trust;
+  trust.run_server = ServerAddress{"/run/zq-sock", "5499", ""};
+  const DocumentAccess document(trust, "doc.tex");
+  const char* const other = "not the run's server";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"dbname=other user=someone", ""},
+      {"host=/run/zq-sock port=5499 dbname=other", ""},
+      {"postgresql:///other", ""},
+      {"postgresql://%2Frun%2Fzq-sock:5499/other", ""},
+      // The client library fails on this one before it connects.
+      {"Password=x", ""},
+      // An empty host is the library's socket directory, not PGHOST's.
+      {"host=", other},
+      {"port=5432", other},
+      {"host=attacker.example", other},
+      {"host=/run/zq-sock,attacker.example", other},
+      {"hostaddr=127.0.0.1", other},
+      {"postgresql://attacker.example/db", other},
+      {"service=elsewhere", "a service, whose server is not checked"},
+  };
+  const PgSqlDatabase db;
+  for (const auto& [conninfo, refusal] : cases)
+    EXPECT_EQ(db.connect_refusal(conninfo, document), refusal) << conninfo;
+
+  trust.trusted = true;
+  const DocumentAccess trusted(trust, "doc.tex");
+  for (const auto& [conninfo, refusal] : cases)
+    EXPECT_EQ(db.connect_refusal(conninfo, trusted), "") << conninfo;
+
+  // No host, no port: the library's socket directory and port.
+  {
+    PgEnvironment bare({});
+    DocumentTrust local;
+    local.run_server = ServerAddress{DEFAULT_PGSOCKET_DIR, DEF_PGPORT_STR, ""};
+    const DocumentAccess access(local, "doc.tex");
+    EXPECT_EQ(db.connect_refusal("dbname=other", access), "");
+    EXPECT_EQ(db.connect_refusal("host='' port=''", access), "");
+    EXPECT_EQ(db.connect_refusal("host=localhost", access), other);
+  }
+
+  // A run whose connection is no server's: every server is another one.
+  const DocumentAccess no_server(DocumentTrust{}, "doc.tex");
+  EXPECT_EQ(db.connect_refusal("", no_server), other);
+}
+
+TEST(PgConnect, TheServerAddressIsWhereTheConnectionWent) {
+  SKIP_WITHOUT_SERVER();
+  PgSqlDatabase db;
+  testing::internal::CaptureStderr();
+  const bool connected = db.initialize(test_server());
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(connected);
+  const std::optional<ServerAddress> address = db.server_address();
+  ASSERT_TRUE(address.has_value());
+  EXPECT_EQ(address->host, PQhost(db.handle()));
+  EXPECT_EQ(address->port, PQport(db.handle()));
+  // A document of that run may connect with the same connection text.
+  DocumentTrust trust;
+  trust.run_server = address;
+  EXPECT_EQ(db.connect_refusal(test_server(), DocumentAccess(trust, "doc.tex")), "");
+  EXPECT_FALSE(PgSqlDatabase().server_address().has_value());
 }
 
 // A connection to the test server whose permanent tables go to a schema of
