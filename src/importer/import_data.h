@@ -64,6 +64,8 @@ class ImportData {
   int main(int argc, char** argv);  // NOLINT(bugprone-exception-escape)
 
  private:
+  // A progress notice, unless -q (of this import or of the run) drops it.
+  void notice(std::string line) const;
   // Reads the expanded inputs (or standard input) and fills the table.
   void import_inputs(const std::vector<std::string>& names);
   // With -1: creates the table from the first line with fields and inserts

@@ -38,6 +38,20 @@ bool holds_nul(std::string_view text) {
   return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
+// The server's notices as libpq would print them, but NOTICE and the
+// severities below it ("table ... does not exist, skipping") as progress
+// notices, which -q drops; WARNING always prints.
+void receive_notice(void* /*arg*/, const PGresult* res) {
+  std::string message = PQresultErrorMessage(res);
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  const char* severity = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity != nullptr && std::strcmp(severity, "WARNING") == 0) {
+    print_remark(std::move(message));
+  } else {
+    print_notice(std::move(message));
+  }
+}
+
 // Raises nul_byte_error() for the first parameter, not NULL by `nulls` (if
 // given), that holds a NUL byte.
 void refuse_nul_bytes(const std::string& sql, const std::vector<std::string>& params,
@@ -367,7 +381,10 @@ PgSqlDatabase::~PgSqlDatabase() {
 bool PgSqlDatabase::initialize(const std::string& conninfo) {
   print_notice("Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + "\".");
   conn_ = PQconnectdb(conninfo.c_str());
-  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return true;
+  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+    PQsetNoticeReceiver(conn_, &receive_notice, nullptr);
+    return true;
+  }
   // The library's message may quote the connection text, password included.
   std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), conninfo) << std::endl;
   return false;
