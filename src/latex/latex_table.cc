@@ -48,7 +48,9 @@ size_t first_comment(const TextLines& lines, size_t ln) {
 // How TABULAR and TABTABLE write their rows: the keyword, what goes between
 // cells and at the end of a row, the end marker line and what of an old row
 // is kept (group 1 of `tail`). The patterns are compiled once.
-// A header cell is the column name as `header_cell` writes it.
+// A header cell is the column name as `header_cell` writes it; with
+// `latex_text`, the cells are LaTeX and text that LaTeX would misread is
+// warned about.
 struct ZqLatex::TableForm {
   std::string keyword;
   std::string separator;
@@ -56,6 +58,7 @@ struct ZqLatex::TableForm {
   boost::regex end_marker;
   boost::regex tail;
   std::string (*header_cell)(const std::string& name);
+  bool latex_text;
 };
 
 namespace {
@@ -72,7 +75,8 @@ const ZqLatex::TableForm& ZqLatex::tabular_form() {
                                  " \\\\",
                                  boost::regex("[[:blank:]]*% END TABULAR .*"),
                                  boost::regex(".*?\\\\\\\\(.*)"),
-                                 &as_latex_text};
+                                 &as_latex_text,
+                                 true};
   return form;
 }
 
@@ -82,7 +86,8 @@ const ZqLatex::TableForm& ZqLatex::tabtable_form() {
                                  "",
                                  boost::regex("[[:blank:]]*% END TABTABLE .*"),
                                  boost::regex(".*\\t.*()"),
-                                 &as_written};
+                                 &as_written,
+                                 false};
   return form;
 }
 
@@ -129,11 +134,14 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
     cells[0][c] = form.header_cell(result->col_name(c));
     widths[c] = cells[0][c].size();
   }
+  LatexTextCheck text_check(form.keyword);
   for (unsigned int r = 0; r < num_rows; ++r) {
     for (unsigned int c = 0; c < num_cols; ++c) {
-      cells[first + r][c] =
-          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
-      widths[c] = std::max(widths[c], cells[first + r][c].size());
+      std::string& cell = cells[first + r][c];
+      cell = reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
+      widths[c] = std::max(widths[c], cell.size());
+      if (form.latex_text)
+        text_check.check("row " + std::to_string(r) + " column " + std::to_string(c), cell);
     }
   }
 
