@@ -108,7 +108,7 @@ std::shared_ptr<ResultTable> ResultTable::pivot(SqlQueryImpl& result, const std:
   }
 
   for (const Value* value : pivot_values) names.push_back(value->second);
-  const auto table = std::make_shared<ResultTable>(result.query(), std::move(names));
+  auto table = std::make_shared<ResultTable>(result.query(), std::move(names));
   for (const std::vector<Value>* key : keys) {
     const unsigned int row = table->add_row();
     for (unsigned int k = 0; k < key->size(); ++k) {
@@ -119,11 +119,17 @@ std::shared_ptr<ResultTable> ResultTable::pivot(SqlQueryImpl& result, const std:
   const unsigned int first_value_col = static_cast<unsigned int>(key_cols.size());
   for (Entry& e : entries) {
     if (given[e.row][e.col]) {
-      std::string where;
-      for (size_t k = 0; k < key_cols.size(); ++k)
-        where += result.col_name(key_cols[k]) + "=" + shown((*keys[e.row])[k]) + " and ";
-      throw std::runtime_error(clause + "two values for " + where + column + "=" +
-                               shown(*pivot_values[e.col]));
+      std::string message = clause + "two values for ";
+      for (size_t k = 0; k < key_cols.size(); ++k) {
+        message += result.col_name(key_cols[k]);
+        message += '=';
+        message += shown((*keys[e.row])[k]);
+        message += " and ";
+      }
+      message += column;
+      message += '=';
+      message += shown(*pivot_values[e.col]);
+      throw std::runtime_error(message);
     }
     given[e.row][e.col] = true;
     if (!e.value.first) table->set(e.row, first_value_col + e.col, std::move(e.value.second));

@@ -53,7 +53,11 @@ void ZqLatex::defmacro(const Directive& d) {
       const std::string name = single_line(shorten_number(result->col_name(c)));
       const std::string value =
           single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup));
-      text += "\\def\\" + name + "{" + value + "}";
+      text += "\\def\\";
+      text += name;
+      text += '{';
+      text += value;
+      text += '}';
       // The macros are written all the same: the warnings only say why the
       // document may not read them as meant.
       if (!is_macro_name(name)) {
