@@ -16,6 +16,9 @@ struct RunDecisions {
   DataFileMode data_files = DataFileMode::kWrite;
   // The exit status of a failed run: 1, 2 with --check.
   int failure_status = 1;
+  // --strict: a run that printed a warning fails (with failure_status) once
+  // its documents are written.
+  bool strict = false;
 };
 
 #endif  // ZARQUEL_DOCUMENT_RUN_DECISIONS_H_

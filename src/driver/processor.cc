@@ -105,7 +105,6 @@ struct ProcessorOptions {
   std::string output_name;  // -o
   bool diff = false;        // --diff
   bool check = false;       // --check
-  bool strict = false;      // --strict: every warning fails the run
   std::vector<std::string> files;
   RunDecisions decisions;
 };
@@ -137,7 +136,7 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
         gopt_quiet = true;
         break;
       case kStrict:
-        options.strict = true;
+        options.decisions.strict = true;
         break;
       case kVerbose:
         ++gopt_verbose;
@@ -291,7 +290,7 @@ int output_run(const ProcessorOptions& options) {
 // line that counts them.
 int strict_status(const ProcessorOptions& options, int status) {
   const size_t warnings = warnings_printed();
-  if (!options.strict || warnings == 0) return status;
+  if (!options.decisions.strict || warnings == 0) return status;
   print_remark("--- " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
                " (--strict)");
   return std::max(status, options.decisions.failure_status);
