@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (mode == 2) {
     try {
-      const std::set<uint32_t> numbers = Reformat::parse_numbers(text);
-      FUZZ_CHECK(numbers.size() <= Reformat::kMaxListedNumbers);
+      const Reformat::NumberList numbers = Reformat::parse_numbers(text);
+      FUZZ_CHECK(numbers.numbers.size() <= Reformat::kMaxListedNumbers);
+      FUZZ_CHECK(numbers.from >= -1 && numbers.from <= INT64_C(4294967295));
     } catch (const std::runtime_error&) {
     }
     return 0;

@@ -28,7 +28,7 @@ bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
     if (!read_directive(d.text, keywords_, d.keyword, d.argument, &warned)) {
       const std::string suggestion = warned ? closest_keyword(d.keyword, keywords_) : "";
       if (!suggestion.empty()) {
-        print_warning(name() + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
+        print_remark(name() + ":" + std::to_string(d.line) + ": did you mean " + suggestion + "?");
       }
       continue;
     }

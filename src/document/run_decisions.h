@@ -21,6 +21,9 @@ struct RunDecisions {
   // What the documents may reach: --trust, and the server of the run's
   // connection.
   DocumentTrust trust;
+  // --strict: a run that printed a warning fails (with failure_status) once
+  // its documents are written.
+  bool strict = false;
 };
 
 #endif  // ZARQUEL_DOCUMENT_RUN_DECISIONS_H_

@@ -39,6 +39,7 @@ enum OptionId {
   kWouldChange,
   kQuiet,
   kTrust,
+  kStrict,
 };
 
 const std::vector<OptionSpec> kOptions = with_standard_options({
@@ -51,6 +52,7 @@ const std::vector<OptionSpec> kOptions = with_standard_options({
     {kWouldChange, "--check", OptionSpec::kNone},
     {kQuiet, "-q", OptionSpec::kNone},
     {kTrust, "--trust", OptionSpec::kNone},
+    {kStrict, "--strict", OptionSpec::kNone},
 });
 
 // The names of the document formats for -f: "a or b", "a, b or c".
@@ -78,6 +80,8 @@ void print_usage(const std::string& progname, std::ostream& out) {
       << "  --diff     Print what would change as a unified diff; write nothing." << std::endl
       << "  --check    Write nothing; name every file that would change (status 1)." << std::endl
       << "  --trust    Let documents reach files and servers beyond their own." << std::endl
+      << "  --strict   Fail the run (status 1, 2 with --check) when it printed a warning."
+      << std::endl
       << "  --help     Print this text on standard output." << std::endl
       << "  --version  Print the version." << std::endl
       << std::endl;
@@ -141,6 +145,9 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
         break;
       case kTrust:
         options.decisions.trust.trusted = true;
+        break;
+      case kStrict:
+        options.decisions.strict = true;
         break;
       case kVerbose:
         ++gopt_verbose;
@@ -299,13 +306,25 @@ int output_run(const ProcessorOptions& options) {
   return skipped ? 1 : 0;
 }
 
+// The exit status of a run that has ended with `status`: under --strict, a
+// run that printed warnings fails once it has done all its work, with a
+// line that counts them.
+int strict_status(const ProcessorOptions& options, int status) {
+  const size_t warnings = warnings_printed();
+  if (!options.decisions.strict || warnings == 0) return status;
+  print_remark("--- " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+               " (--strict)");
+  return std::max(status, options.decisions.failure_status);
+}
+
 }  // namespace
 
 int processor_main(int argc, char** argv) {
   ProcessorOptions options;
   if (const std::optional<int> status = parse_options(argc, argv, options)) return *status;
   try {
-    return options.diff || options.check ? preview_run(options) : output_run(options);
+    return strict_status(
+        options, options.diff || options.check ? preview_run(options) : output_run(options));
   } catch (const RunStopped& stopped) {
     return stopped.status();
   }

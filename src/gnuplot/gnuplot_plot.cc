@@ -15,6 +15,14 @@
 namespace {
 
 const char kNewEntryOptions[] = " with linespoints";
+// Before them for a title that gnuplot's enhanced text mode would misread
+// ("bz2_9" with a subscript 9).
+const char kLiteralTitleOption[] = " noenhanced";
+
+// Whether `title` holds a character with a meaning in enhanced text.
+bool has_enhanced_markup(const std::string& title) {
+  return title.find_first_of("_^@&~{}") != std::string::npos;
+}
 
 // The first line of a generated plot command: "plot ... \".
 const boost::regex& plot_start() {
@@ -109,7 +117,12 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
     entries +=
         " \\\n    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
     if (!d.title.empty()) entries += " title \"" + titles[i] + "\"";
-    entries += taken[i] == kNoEntry ? kNewEntryOptions : old[taken[i]].options;
+    if (taken[i] == kNoEntry) {
+      if (has_enhanced_markup(d.title)) entries += kLiteralTitleOption;
+      entries += kNewEntryOptions;
+    } else {
+      entries += old[taken[i]].options;
+    }
   }
 
   const std::string command = datasets.empty() ? std::string() : "plot" + entries + "\n";

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "importer/result_line.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -146,9 +147,10 @@ void ColumnChecks::warn_mixed_columns(ImportProgress& progress) const {
         check.others == 0 || (check.values - check.others) * 2 <= check.values)
       continue;
     progress.clear();
-    std::cerr << "warning: column " << visible_nul(column.first) << " is VARCHAR: " << check.others
-              << " of " << check.values << " values are not numbers (first: " << check.first_place
-              << ": '" << check.first_value << "')" << std::endl;
+    print_warning(
+        "warning: column " + visible_nul(column.first) +
+        " is VARCHAR: " + std::to_string(check.others) + " of " + std::to_string(check.values) +
+        " values are not numbers (first: " + check.first_place + ": '" + check.first_value + "')");
   }
 }
 

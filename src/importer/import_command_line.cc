@@ -19,6 +19,7 @@ enum OptionId {
   kDatabase,
   kAppend,
   kType,
+  kQuiet,
 };
 
 const std::vector<OptionSpec> kOptions = with_standard_options({
@@ -33,6 +34,7 @@ const std::vector<OptionSpec> kOptions = with_standard_options({
     {kDatabase, "-D", OptionSpec::kValue},
     {kAppend, "-A", OptionSpec::kNone},
     {kType, "-t", OptionSpec::kValue},
+    {kQuiet, "-q", OptionSpec::kNone},
 });
 
 }  // namespace
@@ -51,6 +53,7 @@ void ImportCommandLine::print_usage(const std::string& progname, std::ostream& o
       << "  -A       Append rows if the table already exists (schema must match)." << std::endl
       << "  -t N=T   Give column N the type T (BIGINT, DOUBLE or VARCHAR)." << std::endl
       << "  -v       Increase verbosity." << std::endl
+      << "  -q       Quiet: no progress notices; warnings and errors still print." << std::endl
       << "  --help   Print this text on standard output." << std::endl
       << "  --version  Print the version." << std::endl
       << std::endl;
@@ -91,6 +94,9 @@ std::optional<int> ImportCommandLine::parse(int argc, char** argv, ColumnChecks&
         break;
       case kAppend:
         append_data = true;
+        break;
+      case kQuiet:
+        quiet = true;
         break;
       case kType:
         if (!checks.add_column_type(progname, options.value())) return 1;

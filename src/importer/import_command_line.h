@@ -42,6 +42,7 @@ class ImportCommandLine {
   bool temporary_table;      // -T, -P
   bool empty_okay = false;   // -E
   bool append_data = false;  // -A
+  bool quiet = false;        // -q: no progress notices
   std::string database;      // -D
   std::string tablename;
   std::vector<std::string> inputs;

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "importer/file_glob.h"
 #include "sql/sql_database.h"
@@ -37,6 +38,10 @@ class OwnConnection {
 ImportData::ImportData(bool temporary, const DocumentAccess* access)
     : command_line(gopt_verbose, temporary), access_(access) {}
 
+void ImportData::notice(std::string line) const {
+  if (!command_line.quiet) print_notice(std::move(line));
+}
+
 // Raises by design; not the program's entry point.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int ImportData::main(int argc, char** argv) {
@@ -44,6 +49,9 @@ int ImportData::main(int argc, char** argv) {
 
   OwnConnection connection;
   if (!g_db) {
+    // The import sub-command is a process of its own: its -q also quiets
+    // the connection's notices.
+    if (command_line.quiet) gopt_quiet = true;
     if (!g_db_connect(command_line.database))
       throw std::runtime_error("Fatal: could not connect to a SQL database");
     connection.set_opened();
@@ -53,8 +61,8 @@ int ImportData::main(int argc, char** argv) {
 
   db->begin_write_transaction();
   // A sign of life on a terminal, where no traces of -v interleave.
-  progress.show(command_line.progname,
-                isatty(STDERR_FILENO) == 1 && command_line.verbose == 0 && !gopt_quiet);
+  progress.show(command_line.progname, isatty(STDERR_FILENO) == 1 && command_line.verbose == 0 &&
+                                           !gopt_quiet && !command_line.quiet);
   try {
     db->lock_table_name(command_line.tablename, command_line.temporary_table);
     import_inputs(command_line.inputs);
@@ -82,8 +90,8 @@ int ImportData::main(int argc, char** argv) {
   }
 
   progress.clear();
-  print_notice("Imported in total " + std::to_string(total_count) + " rows of data containing " +
-               std::to_string(fieldset.size()) + " fields each.");
+  notice("Imported in total " + std::to_string(total_count) + " rows of data containing " +
+         std::to_string(fieldset.size()) + " fields each.");
   return 0;
 }
 
@@ -104,7 +112,7 @@ void ImportData::import_inputs(const std::vector<std::string>& names) {
   if (names.empty()) {
     if (access_ != nullptr && !access_->trusted())
       throw AccessRefused("IMPORT-DATA of standard input", "not the document's to read");
-    print_notice("Reading data from stdin ...");
+    notice("Reading data from stdin ...");
     inputs.emplace_back();
     inputs.back().from_stdin = true;
   } else {
@@ -187,7 +195,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
       // The rows counted must have landed before they are reported.
       writer->flush();
       progress.clear();
-      print_notice("Imported " + std::to_string(count) + " rows of data from " + input.name);
+      notice("Imported " + std::to_string(count) + " rows of data from " + input.name);
     }
     count = 0;
   }
@@ -217,7 +225,7 @@ void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
       unreadable(input, batch.error);
     } else if (!input.from_stdin) {
       progress.clear();
-      print_notice("Cached " + std::to_string(count) + " rows of data from " + input.name);
+      notice("Cached " + std::to_string(count) + " rows of data from " + input.name);
     }
     count = 0;
   }
@@ -240,10 +248,10 @@ void ImportData::create_table() {
   const bool temporary = command_line.temporary_table;
   if (db->exist_table(tablename, temporary)) {
     if (command_line.append_data) {
-      print_notice("Table \"" + tablename + "\" exists. Appending data.");
+      notice("Table \"" + tablename + "\" exists. Appending data.");
       return;
     }
-    print_notice("Table \"" + tablename + "\" exists. Replacing data.");
+    notice("Table \"" + tablename + "\" exists. Replacing data.");
     db->execute("DROP TABLE " + db->qualified_table(tablename, temporary));
   }
 

@@ -72,6 +72,8 @@ class ImportData {
   const std::string& table_name() const { return command_line.tablename; }
 
  private:
+  // A progress notice, unless -q (of this import or of the run) drops it.
+  void notice(std::string line) const;
   // Reads the expanded inputs (or standard input) and fills the table.
   void import_inputs(const std::vector<std::string>& names);
   // With -1: creates the table from the first line with fields and inserts

@@ -11,13 +11,13 @@
 // removes the old block. Query and REFORMAT errors are raised before the
 // document changes.
 #include <boost/regex.hpp>
-#include <iostream>
 #include <string>
 
 #include "latex/shorten_number.h"
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
+#include "util/notice.h"
 #include "util/strings.h"
 
 namespace {
@@ -45,24 +45,29 @@ void ZqLatex::defmacro(const Directive& d) {
   const SqlQueryRef result = reformat.run(sql, *g_db);
   const LatexCellMarkup markup;
 
+  LatexTextCheck text_check("DEFMACRO");
   std::string text;
   if (result->num_rows() > 0) {
     for (unsigned int c = 0; c < result->num_cols(); ++c) {
       if (c > 0) text += '\n';
       const std::string name = single_line(shorten_number(result->col_name(c)));
-      text += "\\def\\" + name + "{" +
-              single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup)) +
-              "}";
+      const std::string value =
+          single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup));
+      text += "\\def\\";
+      text += name;
+      text += '{';
+      text += value;
+      text += '}';
       // The macros are written all the same: the warnings only say why the
       // document may not read them as meant.
       if (!is_macro_name(name)) {
-        std::cerr << "warning: DEFMACRO column " << result->col_name(c)
-                  << " is no TeX macro name: only letters work after \\def\\" << std::endl;
+        print_warning("warning: DEFMACRO column " + result->col_name(c) +
+                      " is no TeX macro name: only letters work after \\def\\");
       }
       if (result->isNULL(0, c)) {
-        std::cerr << "warning: DEFMACRO macro \\" << name << " is empty: its value is NULL"
-                  << std::endl;
+        print_warning("warning: DEFMACRO macro \\" + name + " is empty: its value is NULL");
       }
+      text_check.check("\\" + name, value);
     }
   }
 

@@ -7,14 +7,19 @@
 // to the marker is replaced; otherwise the new block is inserted and older
 // lines stay. TABULAR keeps what the author wrote after a row's "\\" (such as
 // "\hline") on the row of the same position. Cells are not shortened, and
-// escaped only by REFORMAT's escape key. Query and REFORMAT errors are
-// raised before the document changes.
+// escaped only by REFORMAT's escape key. A PIVOT(<column>) clause (after
+// REFORMAT's, see document/result_table.h) pivots the result first; the end
+// marker keeps it. TABULAR and TABTABLE write the column names as a first
+// row for REFORMAT(header) and for every pivoted table: escaped for LaTeX in
+// TABULAR, never formatted or marked, with its tail kept like a row's.
+// Query, PIVOT and REFORMAT errors are raised before the document changes.
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "document/result_table.h"
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
 #include "sql/sql_database.h"
@@ -43,32 +48,55 @@ size_t first_comment(const TextLines& lines, size_t ln) {
 // How TABULAR and TABTABLE write their rows: the keyword, what goes between
 // cells and at the end of a row, the end marker line and what of an old row
 // is kept (group 1 of `tail`). The patterns are compiled once.
+// A header cell is the column name as `header_cell` writes it; with
+// `latex_text`, the cells are LaTeX and text that LaTeX would misread is
+// warned about.
 struct ZqLatex::TableForm {
   std::string keyword;
   std::string separator;
   std::string row_end;
   boost::regex end_marker;
   boost::regex tail;
+  std::string (*header_cell)(const std::string& name);
+  bool latex_text;
 };
 
+namespace {
+
+std::string as_written(const std::string& name) { return single_line(name); }
+
+std::string as_latex_text(const std::string& name) { return latex_escape(single_line(name)); }
+
+}  // namespace
+
 const ZqLatex::TableForm& ZqLatex::tabular_form() {
-  static const TableForm form = {"TABULAR", " & ", " \\\\",
+  static const TableForm form = {"TABULAR",
+                                 " & ",
+                                 " \\\\",
                                  boost::regex("[[:blank:]]*% END TABULAR .*"),
-                                 boost::regex(".*?\\\\\\\\(.*)")};
+                                 boost::regex(".*?\\\\\\\\(.*)"),
+                                 &as_latex_text,
+                                 true};
   return form;
 }
 
 const ZqLatex::TableForm& ZqLatex::tabtable_form() {
-  static const TableForm form = {"TABTABLE", "\t", "",
+  static const TableForm form = {"TABTABLE",
+                                 "\t",
+                                 "",
                                  boost::regex("[[:blank:]]*% END TABTABLE .*"),
-                                 boost::regex(".*\\t.*()")};
+                                 boost::regex(".*\\t.*()"),
+                                 &as_written,
+                                 false};
   return form;
 }
 
 void ZqLatex::texttable(const Directive& d) {
   const size_t ln = d.ln;
   const std::string& query = d.argument;
-  const std::string table = g_db->query(query)->format_texttable();
+  std::string select = query;
+  const PivotClause pivot(select);
+  const std::string table = pivot.run(select, *g_db)->format_texttable();
   const std::string text = table + end_marker("TEXTTABLE", query) + "\n";
 
   const size_t k = first_comment(lines, ln);
@@ -88,24 +116,38 @@ void ZqLatex::tabtable(const Directive& d) { table(d.ln, d.indent, d.argument, t
 void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const TableForm& form) {
   Reformat reformat;
   std::string sql = query;
-  const SqlQueryRef result = reformat.run(sql, *g_db);
+  reformat.parse_query(sql);  // The end marker keeps any PIVOT clause.
+  std::string select = sql;
+  const PivotClause pivot(select);
+  const SqlQueryRef result = pivot.run(select, *g_db);
+  reformat.prepare(result);
   const LatexCellMarkup markup;
 
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
-  std::vector<std::vector<std::string>> cells(num_rows, std::vector<std::string>(num_cols));
+  // cells[0] is the header row when there is one; REFORMAT counts the rows
+  // after it.
+  const unsigned int first = reformat.header || pivot.given() ? 1 : 0;
+  std::vector<std::vector<std::string>> cells(first + num_rows, std::vector<std::string>(num_cols));
   std::vector<size_t> widths(num_cols, 0);
+  for (unsigned int c = 0; c < num_cols && first == 1; ++c) {
+    cells[0][c] = form.header_cell(result->col_name(c));
+    widths[c] = cells[0][c].size();
+  }
+  LatexTextCheck text_check(form.keyword);
   for (unsigned int r = 0; r < num_rows; ++r) {
     for (unsigned int c = 0; c < num_cols; ++c) {
-      cells[r][c] =
-          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
-      widths[c] = std::max(widths[c], cells[r][c].size());
+      std::string& cell = cells[first + r][c];
+      cell = reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
+      widths[c] = std::max(widths[c], cell.size());
+      if (form.latex_text)
+        text_check.check("row " + std::to_string(r) + " column " + std::to_string(c), cell);
     }
   }
 
   std::vector<std::string> block;
-  block.reserve(num_rows + 1);
-  for (unsigned int r = 0; r < num_rows; ++r) {
+  block.reserve(cells.size() + 1);
+  for (unsigned int r = 0; r < cells.size(); ++r) {
     std::string row;
     for (unsigned int c = 0; c < num_cols; ++c) {
       if (c > 0) row += form.separator;

@@ -1,5 +1,10 @@
 #include "latex/latex_text.h"
 
+#include <cstring>
+
+#include "util/notice.h"
+#include "util/strings.h"
+
 std::string latex_escape(const std::string& text) {
   std::string escaped;
   escaped.reserve(text.size());
@@ -29,4 +34,16 @@ std::string latex_escape(const std::string& text) {
     }
   }
   return escaped;
+}
+
+void LatexTextCheck::check(const std::string& where, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (std::strchr("_%&#$^~", c) == nullptr || c == '\0' || (i > 0 && text[i - 1] == '\\'))
+      continue;
+    if (warned_.find(c) != std::string::npos) continue;
+    warned_ += c;
+    print_warning("warning: " + keyword_ + " " + where + ": '" + c + "' in '" + single_line(text) +
+                  "' is special in LaTeX; REFORMAT(escape) writes it as text");
+  }
 }

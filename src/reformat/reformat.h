@@ -27,8 +27,15 @@
 //     item passes on only values that are not negative;
 //   - an empty integer value ("round=" at the end, "precision=()") is refused
 //     with the key's message;
-//   - an empty number-list item ("1,,2", "1-", "1, ") is refused with
+//   - an empty number-list item ("1,,2", "1, ") is refused with
 //     "Error parsing number in range <list>"; an empty list names nothing;
+//   - "*" in a number list names every row or column of the table, "N-"
+//     every one from N on; prepare() gives their settings to the rows and
+//     columns that the result has, in the clause's order among the other
+//     items (so "rows *=(precision=1) rows 0=(precision=2)" gives row 0 two
+//     decimals, the other order one);
+//   - "header" (top level only, no value) asks the table directives for a
+//     first row of column names; format() does not read it;
 //   - "min" and "max" at the top level are accepted but mark nothing: marking
 //     is asked for in row and column items;
 //   - "escape" is a flag: alone it switches escaping on, with an empty value
@@ -48,6 +55,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "reformat/cell_markup.h"
 #include "sql/sql_database.h"
@@ -101,9 +109,19 @@ class Reformat {
     static uint32_t parse_minmax(const std::string& key, const std::string& value);
   };
 
+  // The numbers of a row or column item: those listed and, when open(),
+  // every one from `from` on ("*" is 0 on, "3-" 3 on).
+  struct NumberList {
+    std::set<uint32_t> numbers;
+    int64_t from = -1;  // -1: none
+    bool open() const { return from >= 0; }
+  };
+
   std::map<uint32_t, Line> rows;
   std::map<uint32_t, Line> cols;
   Line top;
+  // "header": the table directives write the column names as a first row.
+  bool header = false;
 
   // If `query` begins with "REFORMAT", parses the clause into this object and
   // replaces `query` by the rest, spaces trimmed.
@@ -138,8 +156,22 @@ class Reformat {
   static bool parse_keyvalue(Pos& pos, Pos end, std::string& value);
   // The number list of a row or column item: up to the next "=" or "(".
   static std::string parse_keyargument(Pos& pos, Pos end);
-  // The numbers of a list such as "0-2, 5".
-  static std::set<uint32_t> parse_numbers(const std::string& list);
+  // The numbers of a list such as "0-2, 5", "*" or "1-".
+  static NumberList parse_numbers(const std::string& list);
+
+ private:
+  // A row or column item as the clause gives it, in order.
+  struct Item {
+    bool is_col;
+    NumberList numbers;
+    Line line;
+  };
+  // Gives the open items' lines to the rows and columns of a table of that
+  // size, merging every item in the clause's order.
+  void apply_open_items(unsigned int num_rows, unsigned int num_cols);
+
+  std::vector<Item> items_;
+  bool has_open_items_ = false;
 };
 
 #endif  // ZARQUEL_REFORMAT_REFORMAT_H_

@@ -66,10 +66,23 @@ SqlQueryRef Reformat::run(std::string& query, SqlDatabase& db) {
   return result;
 }
 
+void Reformat::apply_open_items(unsigned int num_rows, unsigned int num_cols) {
+  rows.clear();
+  cols.clear();
+  for (const Item& item : items_) {
+    std::map<uint32_t, Line>& target = item.is_col ? cols : rows;
+    for (const uint32_t n : item.numbers.numbers) target[n].apply(item.line);
+    const int64_t size = item.is_col ? num_cols : num_rows;
+    for (int64_t n = item.numbers.from; item.numbers.open() && n < size; ++n)
+      target[static_cast<uint32_t>(n)].apply(item.line);
+  }
+}
+
 void Reformat::prepare(const SqlQueryRef& result) {
   result->read_complete();  // Does nothing when the caller has read it already.
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
+  if (has_open_items_) apply_open_items(num_rows, num_cols);
   for (unsigned int r = 0; r < num_rows; ++r) {
     Line& row_line = rows[r];
     for (unsigned int c = 0; c < num_cols; ++c) {

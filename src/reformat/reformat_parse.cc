@@ -1,5 +1,6 @@
 // Parsing of the REFORMAT(...) clause: the scanners, the keys and the number
 // lists of row and column items.
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <stdexcept>
@@ -133,28 +134,46 @@ std::string Reformat::parse_keyargument(Pos& pos, Pos end) {
   return std::string(start, pos);
 }
 
-std::set<uint32_t> Reformat::parse_numbers(const std::string& list) {
-  std::set<uint32_t> numbers;
+Reformat::NumberList Reformat::parse_numbers(const std::string& list) {
+  NumberList result;
   uint64_t named = 0;
   size_t i = 0;
   skip_list_blanks(list, i);
-  if (i == list.size()) return numbers;
+  if (i == list.size()) return result;
+  // An open item: "*", or "N-" followed by "," or the end.
+  const auto open_from = [&result](uint32_t from) {
+    result.from = result.open() ? std::min<int64_t>(result.from, from) : from;
+  };
   for (;;) {
     skip_list_blanks(list, i);
-    const uint32_t first = read_list_number(list, i);
-    skip_list_blanks(list, i);
-    uint32_t last = first;
-    if (i < list.size() && list[i] == '-') {
+    if (i < list.size() && list[i] == '*') {
       ++i;
+      open_from(0);
       skip_list_blanks(list, i);
-      last = read_list_number(list, i);
-      if (last < first) throw std::runtime_error("Invalid negative range in numbers " + list);
+    } else {
+      const uint32_t first = read_list_number(list, i);
       skip_list_blanks(list, i);
+      uint32_t last = first;
+      bool open = false;
+      if (i < list.size() && list[i] == '-') {
+        ++i;
+        skip_list_blanks(list, i);
+        open = i == list.size() || list[i] == ',';
+        if (!open) {
+          last = read_list_number(list, i);
+          if (last < first) throw std::runtime_error("Invalid negative range in numbers " + list);
+          skip_list_blanks(list, i);
+        }
+      }
+      if (open) {
+        open_from(first);
+      } else {
+        named += uint64_t{last} - first + 1;  // Repeats count, so the work stays bounded.
+        check_count(named, list);
+        for (uint64_t n = first; n <= last; ++n) result.numbers.insert(static_cast<uint32_t>(n));
+      }
     }
-    named += uint64_t{last} - first + 1;  // Repeats count, so the work stays bounded.
-    check_count(named, list);
-    for (uint64_t n = first; n <= last; ++n) numbers.insert(static_cast<uint32_t>(n));
-    if (i == list.size()) return numbers;
+    if (i == list.size()) return result;
     if (list[i] != ',') throw std::runtime_error("Invalid character in number of range " + list);
     ++i;
   }
@@ -270,18 +289,24 @@ void Reformat::parse_format(const std::string& content) {
   while (parse_keyword(pos, end, key)) {
     const bool is_col = key == "col" || key == "cols" || key == "column" || key == "columns";
     const bool is_row = key == "row" || key == "rows";
+    if (key == "header") {
+      header = true;
+      continue;
+    }
     if (!is_col && !is_row) {
       top.parse_keyformat(key, pos, end);
       continue;
     }
     const std::string list = parse_keyargument(pos, end);
-    const std::set<uint32_t> numbers = parse_numbers(list);
+    NumberList numbers = parse_numbers(list);
     Line line;
     line.parse_format(parse_keyvalue(pos, end));
     std::map<uint32_t, Line>& target = is_col ? cols : rows;
-    named += numbers.size();
+    named += numbers.numbers.size();
     check_count(named, list);
-    for (const uint32_t n : numbers) target[n].apply(line);
+    for (const uint32_t n : numbers.numbers) target[n].apply(line);
+    if (numbers.open()) has_open_items_ = true;
+    items_.push_back({is_col, std::move(numbers), std::move(line)});
   }
 }
 

@@ -41,6 +41,20 @@ bool holds_nul(std::string_view text) {
   return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
+// The server's notices as libpq would print them, but NOTICE and the
+// severities below it ("table ... does not exist, skipping") as progress
+// notices, which -q drops; WARNING always prints.
+void receive_notice(void* /*arg*/, const PGresult* res) {
+  std::string message = PQresultErrorMessage(res);
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  const char* severity = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity != nullptr && std::strcmp(severity, "WARNING") == 0) {
+    print_remark(std::move(message));
+  } else {
+    print_notice(std::move(message));
+  }
+}
+
 // Raises nul_byte_error() for the first parameter, not NULL by `nulls` (if
 // given), that holds a NUL byte.
 void refuse_nul_bytes(const std::string& sql, const std::vector<std::string>& params,
@@ -385,6 +399,7 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
           },
           cancel_);
     }
+    PQsetNoticeReceiver(conn_, &receive_notice, nullptr);
     return true;
   }
   // The library's message may quote the connection text, password included.

@@ -629,15 +629,15 @@ void FileBatch::recover(const std::string& path) {
     for (const JournalRecord* r : pending) {
       if (::rename(r->temp.c_str(), r->target.c_str()) != 0) fail(r->path, errno);
     }
-    print_warning("Completed the interrupted write-back of " + names + ".");
+    print_remark("Completed the interrupted write-back of " + names + ".");
   } else if (replaced.empty()) {
-    print_warning("Removed what an interrupted write-back of " + names + " left.");
+    print_remark("Removed what an interrupted write-back of " + names + " left.");
   } else {
     for (const JournalRecord* r : replaced) {
       if (exists(r->backup) && ::rename(r->backup.c_str(), r->target.c_str()) != 0)
         fail(r->path, errno);
     }
-    print_warning("Undid the interrupted write-back of " + names +
+    print_remark("Undid the interrupted write-back of " + names +
                   (changed.empty() ? std::string(".") : ": " + changed + " changed since."));
   }
   for (const JournalRecord& r : records) {

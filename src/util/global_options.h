@@ -1,5 +1,5 @@
 // Process-wide options, written only while the processor's command line is
-// parsed.
+// parsed (and -q also by the import sub-command's, for its own process).
 #ifndef ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
 #define ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
 

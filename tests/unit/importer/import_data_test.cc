@@ -34,6 +34,7 @@ const char kUsage[] =
     "  -A       Append rows if the table already exists (schema must match).\n"
     "  -t N=T   Give column N the type T (BIGINT, DOUBLE or VARCHAR).\n"
     "  -v       Increase verbosity.\n"
+    "  -q       Quiet: no progress notices; warnings and errors still print.\n"
     "  --help   Print this text on standard output.\n"
     "  --version  Print the version.\n"
     "\n";

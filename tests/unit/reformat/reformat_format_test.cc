@@ -249,6 +249,27 @@ TEST_F(ReformatMarking, EscapedTextBesideMarkedNumbers) {
   for (const Case& c : cases) EXPECT_EQ(grid(c.clause, c.sql), c.result) << c.clause;
 }
 
+TEST_F(ReformatMarking, EveryRowAndOpenRanges) {
+  struct Case {
+    std::string clause, sql, result;
+  };
+  const std::string three_rows =
+      "SELECT * FROM (VALUES ('1', '4', '2'), ('3', '2', '5'), ('6', '0', '7'))";
+  const std::vector<Case> cases = {
+      {"rows *=(min=bold)", three_rows, "\\bf 1|4|2;3|\\bf 2|5;6|\\bf 0|7"},
+      {"rows 1-=(max=bold)", three_rows, "1|4|2;3|2|\\bf 5;6|0|\\bf 7"},
+      {"cols 1-=(min=emph)", three_rows, "1|4|\\em 2;3|2|5;6|\\em 0|7"},
+      {"cols 0,2-=(max=bold)", three_rows, "1|4|2;3|2|5;\\bf 6|0|\\bf 7"},
+      // Beyond the table an open range names nothing.
+      {"rows 5-=(max=bold)", three_rows, "1|4|2;3|2|5;6|0|7"},
+      // Open and listed items merge in the clause's order.
+      {"rows *=(precision=1) rows 0=(precision=2)", "SELECT 1 UNION ALL SELECT 2", "1.00;2.0"},
+      {"rows 0=(precision=2) rows *=(precision=1)", "SELECT 1 UNION ALL SELECT 2", "1.0;2.0"},
+      {"rows *=(max=bold) rows 1=(max=)", "SELECT 1, 2 UNION ALL SELECT 3, 4", "1|\\bf 2;3|4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grid(c.clause, c.sql), c.result) << c.clause;
+}
+
 TEST_F(ReformatMarking, EmptyResultAndUnmarkedRowsRaiseNothing) {
   EXPECT_EQ(grid("digits=4 rows 0=(max=bold)", "SELECT 1 WHERE 0"), "");
   EXPECT_EQ(grid("digits=4 cols 0=(max=bold)", "SELECT 'a' UNION ALL SELECT NULL"), "a;");

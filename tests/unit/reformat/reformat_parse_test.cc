@@ -25,7 +25,7 @@ std::string describe(const Reformat::Line& l) {
 }
 
 std::string describe(const Reformat& f) {
-  std::string s = "top(" + describe(f.top) + ")";
+  std::string s = std::string(f.header ? "header " : "") + "top(" + describe(f.top) + ")";
   for (const auto& [n, line] : f.rows) s += " row" + std::to_string(n) + "(" + describe(line) + ")";
   for (const auto& [n, line] : f.cols) s += " col" + std::to_string(n) + "(" + describe(line) + ")";
   return s;
@@ -107,6 +107,8 @@ TEST(ReformatParse, ContentSettings) {
       {"rows 1=max=bold", "top() row1(max=2)"},
       {"min=bold max", "top(min=2 max=1)"},
       {"   ", "top()"},
+      {"header precision=1", "header top(precision=1)"},
+      {"round=1 header", "header top(round=3:1)"},
   };
   for (const Case& c : cases) {
     Reformat f;
@@ -199,6 +201,8 @@ TEST(ReformatParse, EscapeFlag) {
       {"REFORMAT(cols 0=(escape= width=3)) x", "Invalid cell-level escape format: escape=width=3"},
       {"REFORMAT(Escape) x", "Invalid cell-level key: Escape"},
       {"REFORMAT(escaped) x", "Invalid cell-level key: escaped"},
+      // header is the table's, not a row's or a column's.
+      {"REFORMAT(rows 0=(header)) x", "Invalid cell-level key: header"},
   };
   for (const auto& [query, message] : rejected) EXPECT_EQ(error_of(query), message) << query;
 
@@ -231,7 +235,37 @@ TEST(ReformatParse, NumberLists) {
       {"4294967294-4294967295", {4294967294u, 4294967295u}},
       {"007", {7}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Reformat::parse_numbers(c.list), c.numbers) << c.list;
+  for (const Case& c : cases) {
+    const Reformat::NumberList list = Reformat::parse_numbers(c.list);
+    EXPECT_EQ(list.numbers, c.numbers) << c.list;
+    EXPECT_FALSE(list.open()) << c.list;
+  }
+}
+
+TEST(ReformatParse, OpenNumberLists) {
+  struct Case {
+    std::string list;
+    std::set<uint32_t> numbers;
+    int64_t from;
+  };
+  const std::vector<Case> cases = {
+      {"*", {}, 0},
+      {" * ", {}, 0},
+      {"1-", {}, 1},
+      {"3 - ", {}, 3},
+      {"0,4-", {0}, 4},
+      {"5-,2-", {}, 2},
+      {"1-2,*", {1, 2}, 0},
+      {"4294967295-", {}, 4294967295},
+      {"0-2,1-", {0, 1, 2}, 1},
+  };
+  for (const Case& c : cases) {
+    const Reformat::NumberList list = Reformat::parse_numbers(c.list);
+    EXPECT_EQ(list.numbers, c.numbers) << c.list;
+    EXPECT_EQ(list.from, c.from) << c.list;
+  }
+  // An open item names no numbers, so it counts nothing towards the limit.
+  EXPECT_EQ(Reformat::parse_numbers("0-99999,1-").numbers.size(), 100000u);
 }
 
 TEST(ReformatParse, RejectedNumberLists) {
@@ -250,7 +284,10 @@ TEST(ReformatParse, RejectedNumberLists) {
       {"1-99999999999", "Error parsing number in range 1-99999999999"},
       // Items without digits.
       {"1,,2", "Error parsing number in range 1,,2"},
-      {"1-", "Error parsing number in range 1-"},
+      {"1-,,", "Error parsing number in range 1-,,"},
+      {"*-3", "Invalid character in number of range *-3"},
+      {"**", "Invalid character in number of range **"},
+      {"2*", "Invalid character in number of range 2*"},
       {"-3", "Error parsing number in range -3"},
       {"1, ", "Error parsing number in range 1, "},
       {",", "Error parsing number in range ,"},
@@ -266,7 +303,7 @@ TEST(ReformatParse, RejectedNumberLists) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
-  EXPECT_EQ(Reformat::parse_numbers("0-99999").size(), 100000u);
+  EXPECT_EQ(Reformat::parse_numbers("0-99999").numbers.size(), 100000u);
 }
 
 TEST(ReformatParse, Scanners) {
