@@ -7,8 +7,11 @@
 // to the marker is replaced; otherwise the new block is inserted and older
 // lines stay. TABULAR keeps what the author wrote after a row's "\\" (such as
 // "\hline") on the row of the same position. Cells are not shortened, and
-// escaped only by REFORMAT's escape key. Query and REFORMAT errors are
-// raised before the document changes.
+// escaped by REFORMAT's escape key; what a row cannot carry is replaced or
+// escaped in any case (latex_line_text): line breaks, a '%' that would
+// comment out the rest of the row, and in TABULAR a "\\" that would end it.
+// TEXTTABLE writes line breaks in cells as blanks. Query and REFORMAT errors
+// are raised before the document changes.
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <string>
@@ -49,19 +52,20 @@ struct ZqLatex::TableForm {
   std::string row_end;
   boost::regex end_marker;
   boost::regex tail;
+  LatexSlot cell;  // what a cell cannot carry
 };
 
 const ZqLatex::TableForm& ZqLatex::tabular_form() {
   static const TableForm form = {"TABULAR", " & ", " \\\\",
                                  boost::regex("[[:blank:]]*% END TABULAR .*"),
-                                 boost::regex(".*?\\\\\\\\(.*)")};
+                                 boost::regex(".*?\\\\\\\\(.*)"), LatexSlot::kTabularCell};
   return form;
 }
 
 const ZqLatex::TableForm& ZqLatex::tabtable_form() {
   static const TableForm form = {"TABTABLE", "\t", "",
                                  boost::regex("[[:blank:]]*% END TABTABLE .*"),
-                                 boost::regex(".*\\t.*()")};
+                                 boost::regex(".*\\t.*()"), LatexSlot::kText};
   return form;
 }
 
@@ -97,8 +101,9 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
   std::vector<size_t> widths(num_cols, 0);
   for (unsigned int r = 0; r < num_rows; ++r) {
     for (unsigned int c = 0; c < num_cols; ++c) {
-      cells[r][c] =
-          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
+      cells[r][c] = latex_line_text(
+          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup),
+          form.cell);
       widths[c] = std::max(widths[c], cells[r][c].size());
     }
   }

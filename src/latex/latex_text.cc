@@ -30,3 +30,34 @@ std::string latex_escape(const std::string& text) {
   }
   return escaped;
 }
+
+std::string latex_line_text(const std::string& value, LatexSlot slot) {
+  std::string out;
+  out.reserve(value.size());
+  append_latex_line_text(out, value, slot);
+  return out;
+}
+
+void append_latex_line_text(std::string& out, const std::string& value, LatexSlot slot) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (c == '\\' && i + 1 < value.size() && value[i + 1] != '\n' &&
+               value[i + 1] != '\r') {
+      // One token: a control symbol or the start of a control word.
+      if (value[i + 1] == '\\' && slot == LatexSlot::kTabularCell) {
+        out += ' ';
+      } else {
+        out += c;
+        out += value[i + 1];
+      }
+      ++i;
+    } else if (c == '%' || ((c == '{' || c == '}') && slot == LatexSlot::kCoordinate)) {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+}
