@@ -166,33 +166,6 @@ int on_open(sqlite3* db, char** /*error*/, const sqlite3_api_routines* /*api*/) 
   return SQLITE_OK;
 }
 
-// ------------------------------------------------------------------ watching the data
-
-bool g_saw_syntax = false;
-
-// Characters that have a meaning in the document lines of one of the processors when they
-// come from a value or a column name: a line end splits a generated line; '%' or '#' at its
-// start makes it a comment; '\' '{' '}' are what the LaTeX processor looks for to find its own
-// \addplot, \def and tabular row ends again; '=' is what the gnuplot processor looks for in a
-// MACRO line. An empty column name writes a MACRO line the next run does not take for one.
-bool plain_text(const unsigned char* text, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    switch (text[i]) {
-      case '\n':
-      case '%':
-      case '#':
-      case '\\':
-      case '{':
-      case '}':
-      case '=':
-        return false;
-      default:
-        break;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 void set_up(int* argc, char*** argv) {
@@ -272,10 +245,7 @@ void begin_run() {
   sqlite3_soft_heap_limit64(0);
   sqlite3_hard_heap_limit64(0);
   g_progress_reports = 0;
-  g_saw_syntax = false;
 }
-
-bool run_saw_syntax_in_data() { return g_saw_syntax; }
 
 TextLines split_document(const uint8_t* data, size_t size) {
   return split_document(std::string(reinterpret_cast<const char*>(data), size));
@@ -323,27 +293,3 @@ template void drop_comment_blocks<'%'>(TextLines&, const std::function<bool(cons
 template void drop_comment_blocks<'#'>(TextLines&, const std::function<bool(const std::string&)>&);
 
 }  // namespace fuzz
-
-// The project reads every value and column name through these two calls; linked with
-// --wrap, its calls come here first, so a run knows whether its data could look like
-// document syntax.
-extern "C" {
-const unsigned char* __real_sqlite3_column_text(sqlite3_stmt* stmt, int col);
-const char* __real_sqlite3_column_name(sqlite3_stmt* stmt, int col);
-
-const unsigned char* __wrap_sqlite3_column_text(sqlite3_stmt* stmt, int col) {
-  const unsigned char* text = __real_sqlite3_column_text(stmt, col);
-  if (text != nullptr &&
-      !fuzz::plain_text(text, static_cast<size_t>(sqlite3_column_bytes(stmt, col))))
-    fuzz::g_saw_syntax = true;
-  return text;
-}
-
-const char* __wrap_sqlite3_column_name(sqlite3_stmt* stmt, int col) {
-  const char* name = __real_sqlite3_column_name(stmt, col);
-  if (name == nullptr || *name == '\0' ||
-      !fuzz::plain_text(reinterpret_cast<const unsigned char*>(name), std::strlen(name)))
-    fuzz::g_saw_syntax = true;
-  return name;
-}
-}
