@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <streambuf>
 #include <vector>
 
@@ -158,11 +159,24 @@ constexpr int kMaxLength = 1 << 20;
 
 long g_progress_reports = 0;
 
-int on_progress(void* /*unused*/) { return ++g_progress_reports > kProgressBudget ? 1 : 0; }
+// The progress handler that the project installs on a connection (its interrupt check),
+// called after the budget's own count.
+struct ProgressHandler {
+  int (*callback)(void*) = nullptr;
+  void* arg = nullptr;
+};
+std::map<sqlite3*, ProgressHandler> g_project_handlers;
+
+int on_progress(void* db) {
+  if (++g_progress_reports > kProgressBudget) return 1;
+  const ProgressHandler& handler = g_project_handlers[static_cast<sqlite3*>(db)];
+  return handler.callback != nullptr ? handler.callback(handler.arg) : 0;
+}
 
 int on_open(sqlite3* db, char** /*error*/, const sqlite3_api_routines* /*api*/) {
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxLength);
-  sqlite3_progress_handler(db, kProgressSteps, on_progress, nullptr);
+  g_project_handlers.erase(db);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
   return SQLITE_OK;
 }
 
@@ -293,3 +307,17 @@ template void drop_comment_blocks<'%'>(TextLines&, const std::function<bool(cons
 template void drop_comment_blocks<'#'>(TextLines&, const std::function<bool(const std::string&)>&);
 
 }  // namespace fuzz
+
+// A connection has one progress handler, and the project installs its own after the
+// connection is open, which would replace the step budget. Linked with --wrap, every call
+// comes here: the project's handler is kept for on_progress to call, and on_progress with
+// the budget's step count is what SQLite gets.
+extern "C" {
+void __real_sqlite3_progress_handler(sqlite3* db, int steps, int (*callback)(void*), void* arg);
+
+void __wrap_sqlite3_progress_handler(sqlite3* db, int steps, int (*callback)(void*), void* arg) {
+  fuzz::g_project_handlers[db] =
+      steps > 0 ? fuzz::ProgressHandler{callback, arg} : fuzz::ProgressHandler{};
+  __real_sqlite3_progress_handler(db, fuzz::kProgressSteps, fuzz::on_progress, db);
+}
+}
