@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <streambuf>
 #include <vector>
 
@@ -158,39 +159,25 @@ constexpr int kMaxLength = 1 << 20;
 
 long g_progress_reports = 0;
 
-int on_progress(void* /*unused*/) { return ++g_progress_reports > kProgressBudget ? 1 : 0; }
+// The progress handler that the project installs on a connection (its interrupt check),
+// called after the budget's own count.
+struct ProgressHandler {
+  int (*callback)(void*) = nullptr;
+  void* arg = nullptr;
+};
+std::map<sqlite3*, ProgressHandler> g_project_handlers;
+
+int on_progress(void* db) {
+  if (++g_progress_reports > kProgressBudget) return 1;
+  const ProgressHandler& handler = g_project_handlers[static_cast<sqlite3*>(db)];
+  return handler.callback != nullptr ? handler.callback(handler.arg) : 0;
+}
 
 int on_open(sqlite3* db, char** /*error*/, const sqlite3_api_routines* /*api*/) {
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxLength);
-  sqlite3_progress_handler(db, kProgressSteps, on_progress, nullptr);
+  g_project_handlers.erase(db);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
   return SQLITE_OK;
-}
-
-// ------------------------------------------------------------------ watching the data
-
-bool g_saw_syntax = false;
-
-// Characters that have a meaning in the document lines of one of the processors when they
-// come from a value or a column name: a line end splits a generated line; '%' or '#' at its
-// start makes it a comment; '\' '{' '}' are what the LaTeX processor looks for to find its own
-// \addplot, \def and tabular row ends again; '=' is what the gnuplot processor looks for in a
-// MACRO line. An empty column name writes a MACRO line the next run does not take for one.
-bool plain_text(const unsigned char* text, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    switch (text[i]) {
-      case '\n':
-      case '%':
-      case '#':
-      case '\\':
-      case '{':
-      case '}':
-      case '=':
-        return false;
-      default:
-        break;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -272,10 +259,7 @@ void begin_run() {
   sqlite3_soft_heap_limit64(0);
   sqlite3_hard_heap_limit64(0);
   g_progress_reports = 0;
-  g_saw_syntax = false;
 }
-
-bool run_saw_syntax_in_data() { return g_saw_syntax; }
 
 TextLines split_document(const uint8_t* data, size_t size) {
   return split_document(std::string(reinterpret_cast<const char*>(data), size));
@@ -324,26 +308,16 @@ template void drop_comment_blocks<'#'>(TextLines&, const std::function<bool(cons
 
 }  // namespace fuzz
 
-// The project reads every value and column name through these two calls; linked with
-// --wrap, its calls come here first, so a run knows whether its data could look like
-// document syntax.
+// A connection has one progress handler, and the project installs its own after the
+// connection is open, which would replace the step budget. Linked with --wrap, every call
+// comes here: the project's handler is kept for on_progress to call, and on_progress with
+// the budget's step count is what SQLite gets.
 extern "C" {
-const unsigned char* __real_sqlite3_column_text(sqlite3_stmt* stmt, int col);
-const char* __real_sqlite3_column_name(sqlite3_stmt* stmt, int col);
+void __real_sqlite3_progress_handler(sqlite3* db, int steps, int (*callback)(void*), void* arg);
 
-const unsigned char* __wrap_sqlite3_column_text(sqlite3_stmt* stmt, int col) {
-  const unsigned char* text = __real_sqlite3_column_text(stmt, col);
-  if (text != nullptr &&
-      !fuzz::plain_text(text, static_cast<size_t>(sqlite3_column_bytes(stmt, col))))
-    fuzz::g_saw_syntax = true;
-  return text;
-}
-
-const char* __wrap_sqlite3_column_name(sqlite3_stmt* stmt, int col) {
-  const char* name = __real_sqlite3_column_name(stmt, col);
-  if (name == nullptr || *name == '\0' ||
-      !fuzz::plain_text(reinterpret_cast<const unsigned char*>(name), std::strlen(name)))
-    fuzz::g_saw_syntax = true;
-  return name;
+void __wrap_sqlite3_progress_handler(sqlite3* db, int steps, int (*callback)(void*), void* arg) {
+  fuzz::g_project_handlers[db] =
+      steps > 0 ? fuzz::ProgressHandler{callback, arg} : fuzz::ProgressHandler{};
+  __real_sqlite3_progress_handler(db, fuzz::kProgressSteps, fuzz::on_progress, db);
 }
 }

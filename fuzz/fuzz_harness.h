@@ -58,11 +58,6 @@ const std::string& sandbox_dir();
 // process-wide heap limits a statement may have set and renews the step budget.
 void begin_run();
 
-// Whether a database value or column name that went through sqlite3_column_text or
-// sqlite3_column_name since begin_run() held a character that means something to the
-// document syntax of either processor (see plain_text() in the .cc file).
-bool run_saw_syntax_in_data();
-
 // The fuzz input as the driver reads a document: one line per '\n', a final '\n' adding no
 // empty line.
 TextLines split_document(const uint8_t* data, size_t size);

@@ -8,14 +8,12 @@
 // whose text contains "CONNECT" or "IMPORT-DATA" anywhere is removed before processing, the
 // removal repeated until none is left, since taking a block out can join the comment lines
 // around it into a new one. No such directive can then appear while the script is processed
-// either: the only lines the processor writes that can start a comment are MACRO lines, which
-// begin with a column name,
-// and a column name comes from the text of a query, which is part of some comment block.
+// either: the comment lines the processor writes are "# (no data rows)" and the lines it
+// moves one column to the right, which were comment lines of the input and stay what they were.
 //
 // Stability: a script that processed without error is processed once more from the same
-// starting state and must give the same lines and the same data file, as long as no value or
-// column name of the first run held a character that means something in a script (see
-// fuzz_harness.cc).
+// starting state and must give the same lines and the same data file, whatever its values
+// hold.
 #include <boost/regex.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +33,6 @@ const char kDataFile[] = "fuzz-data.txt";
 
 bool ends_the_process_on_failure(const std::string& text) {
   return fuzz::contains(text, "CONNECT") || fuzz::contains(text, "IMPORT-DATA");
-}
-
-// Whether a plot entry ends in ", \" with no entry after it. The processor keeps the options
-// of an old entry as they are, ", \" at their end included; written as the last entry, they
-// are read as an entry separator on the next run and dropped (a weakness of the format, left
-// out of the check).
-bool last_entry_continues(const TextLines& lines) {
-  static const boost::regex entry("[[:blank:]]*'[^']+' index [0-9]+.*");
-  static const boost::regex continued(".*, \\\\[[:blank:]]*");
-  for (size_t ln = 0; ln < lines.size(); ++ln) {
-    if (boost::regex_match(lines[ln], continued) && boost::regex_match(lines[ln], entry) &&
-        (ln + 1 == lines.size() || !boost::regex_match(lines[ln + 1], entry)))
-      return true;
-  }
-  return false;
 }
 
 std::string read_data_file() {
@@ -94,11 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   fuzz::drop_comment_blocks<'#'>(lines, ends_the_process_on_failure);
 
   std::string data;
-  if (!process(lines, data) || fuzz::run_saw_syntax_in_data()) return 0;
-  // A MULTIPLOT without rows writes no plot command, so the next run takes a plot command
-  // that follows the directive for its own and removes it (a weakness of the format, left out
-  // of the check).
-  if (fuzz::contains(data, "\n- # (no data rows)\n") || last_entry_continues(lines)) return 0;
+  if (!process(lines, data)) return 0;
 
   const std::string first = fuzz::join_document(lines);
   TextLines again = fuzz::split_document(first);

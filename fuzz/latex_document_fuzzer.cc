@@ -6,11 +6,8 @@
 // starting state (fresh database, empty working directory), and must come out the same.
 // The SQL, CONNECT and IMPORT-DATA directives take part: both runs execute the same
 // directives in the same order against the same state, and the engine's clock and random
-// numbers are fixed, so their effects repeat. Values are written into the document
-// unescaped, though, and a value that looks like document syntax (a "%" that starts a
-// comment line, a "}" inside \addplot coordinates, a "\\" inside a tabular cell, a line
-// end) is read back as such by the next run; the check is made only when no value or column
-// name of the first run held such a character.
+// numbers are fixed, so their effects repeat. Every document takes part, whatever its values
+// hold: the processor writes them so that the next run reads its lines back as it wrote them.
 //
 // CONNECT and IMPORT-DATA directives whose text names a path with a '/' are removed before
 // processing, so the document reaches only files of its own working directory.
@@ -29,24 +26,6 @@ namespace {
 bool may_reach_outside(const std::string& text) {
   return (fuzz::contains(text, "CONNECT") || fuzz::contains(text, "IMPORT-DATA")) &&
          fuzz::contains(text, "/");
-}
-
-// Whether a "%%%" comment block continues over a table end marker. Such a block continues
-// over every line with '%' in its column, so a TABULAR or TABTABLE directive written that way
-// whose result has no rows takes its own end marker into its query on the next run
-// (a weakness of the format, left out of the check).
-bool marker_joins_block(const TextLines& lines) {
-  for (size_t ln = 0; ln < lines.size();) {
-    const size_t start = ln;
-    std::string text;
-    size_t indent = 0;
-    if (!lines.collect_comment<'%'>(ln, text, indent)) continue;
-    if (lines[start].compare(indent, 3, "%%%") != 0) continue;
-    for (size_t k = start + 1; k < ln; ++k) {
-      if (lines[k].compare(indent, 6, "% END ") == 0) return true;
-    }
-  }
-  return false;
 }
 
 // Processes `lines` from the common starting state; true when the document processed
@@ -84,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextLines lines = fuzz::split_document(data, size);
   fuzz::drop_comment_blocks<'%'>(lines, may_reach_outside);
 
-  if (!process(lines) || fuzz::run_saw_syntax_in_data() || marker_joins_block(lines)) return 0;
+  if (!process(lines)) return 0;
 
   const std::string first = fuzz::join_document(lines);
   TextLines again = fuzz::split_document(first);

@@ -23,6 +23,7 @@ bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
     check_interrupt();
     // Every replacement so far lies before the scan position.
     d.line = scan_ln_ + lines_read_ - lines.size() + 1;
+    const size_t begin = scan_ln_;
     if (!job_.comments.collect(lines, scan_ln_, d.text, d.indent)) continue;
     bool warned = false;
     if (!read_directive(d.text, keywords_, d.keyword, d.argument, &warned)) {
@@ -35,10 +36,20 @@ bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
     row = 0;
     while (keywords_[row] != d.keyword) ++row;
     d.ln = scan_ln_;
+    block_begin_ = begin;
     print_notice(std::to_string(d.ln) + echo_mark_ + mask_directive(d.text));
     return true;
   }
   return false;
+}
+
+void DirectiveProcessor::keep_block_apart(const Directive& d, size_t begin) {
+  size_t end = begin;
+  std::string text;
+  size_t indent = 0;
+  job_.comments.collect(lines, end, text, indent);
+  if (end == d.ln) return;
+  lines.replace(d.ln, d.ln + 1, {" " + lines[d.ln]}, "the same line one column to the right");
 }
 
 void DirectiveProcessor::sql(const Directive& d) {

@@ -20,6 +20,16 @@
 // run's decisions); a directive that asks for more leaves run_directives as
 // DirectiveFailed with the message "Refused in NAME:LINE: " and the
 // refusal's text.
+//
+// A directive's comment block must stay as it is for the next run. But a
+// line comment opened by three marks takes in every comment line in its
+// column below it, and one opened by two every such line that begins with
+// two marks: a handler that writes such a line right below its directive (a
+// table's end marker without rows) or removes the lines that stood between
+// the directive and such a line (macros without rows) would change the
+// directive that the next run reads. So, before the scan goes on, that first
+// line below the block is moved one column to the right, where it stays the
+// comment it was without joining the block.
 #ifndef ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_
 #define ZARQUEL_DOCUMENT_DIRECTIVE_PROCESSOR_H_
 
@@ -88,6 +98,9 @@ class DirectiveProcessor {
   // false once the scan has passed the last line. Sets `row` to the index
   // of its keyword in keywords_.
   bool next_directive(Directive& d, size_t& row);
+  // Keeps the comment block of directive `d`, which starts at line `begin`,
+  // apart from the lines its handler has left below it (see above).
+  void keep_block_apart(const Directive& d, size_t begin);
 
   const DocumentJob& job_;
   const char* const echo_mark_;
@@ -96,7 +109,8 @@ class DirectiveProcessor {
   // The lines of the document as it was read: a line's number there is its
   // number now less the lines that replacements before it have added.
   const size_t lines_read_;
-  size_t scan_ln_ = 0;  // the next line the scan looks at
+  size_t scan_ln_ = 0;      // the next line the scan looks at
+  size_t block_begin_ = 0;  // the first line of the directive found last
 };
 
 template <class Processor, size_t N>
@@ -106,7 +120,9 @@ void DirectiveProcessor::run_directives(Processor& self, const DirectiveRow<Proc
   Directive d;
   size_t row = 0;
   while (next_directive(d, row)) try {
+      const size_t begin = block_begin_;
       (self.*(rows[row].handler))(d);
+      keep_block_apart(d, begin);
     } catch (const AccessRefused& e) {
       throw DirectiveFailed(refusal_message(name(), d.line, e), d.line);
     } catch (const std::runtime_error& e) {

@@ -1,4 +1,4 @@
-// The value side of the assignments that MACRO writes into a gnuplot script.
+// The two sides of the assignments that MACRO writes into a gnuplot script.
 #ifndef ZARQUEL_GNUPLOT_GNUPLOT_MACRO_H_
 #define ZARQUEL_GNUPLOT_GNUPLOT_MACRO_H_
 
@@ -13,5 +13,14 @@
 // - in double quotes with gnuplot's escapes when the value holds a line
 //   break, which a single-quoted string cannot carry: "a\nb" gives "a\nb".
 std::string gnuplot_macro_value(const std::string& value);
+
+// Whether gnuplot takes `name` for a variable name: letters, digits and '_',
+// no digit first.
+bool is_gnuplot_variable_name(const std::string& name);
+
+// `name` as the left side of an assignment line that the next run finds
+// again: an empty name and every '=' become '_', line breaks blanks, and a
+// '#' that would make the line a comment '_'; any other name stays as it is.
+std::string gnuplot_macro_name(const std::string& name);
 
 #endif  // ZARQUEL_GNUPLOT_GNUPLOT_MACRO_H_

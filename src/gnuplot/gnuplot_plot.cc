@@ -1,5 +1,10 @@
 // PLOT and MULTIPLOT: data blocks in the companion data file and the
-// multi-line plot command that draws them by index.
+// multi-line plot command that draws them by index. A MULTIPLOT without rows
+// writes the comment line "# (no data rows)" in place of the command, so that
+// the next run finds its place again and never takes a plot command below it
+// for its own. A "plot ... \" line is taken for an earlier run's command only
+// when an entry line of the generated form follows it: one written by hand
+// stays whole, and the new command goes above it.
 #include <boost/regex.hpp>
 #include <optional>
 #include <stdexcept>
@@ -24,10 +29,38 @@ bool has_enhanced_markup(const std::string& title) {
   return title.find_first_of("_^@&~{}") != std::string::npos;
 }
 
+// What stands for the plot command of a MULTIPLOT without rows.
+const char kNoRowsLine[] = "# (no data rows)";
+
+const boost::regex& no_rows_line() {
+  static const boost::regex re("[[:blank:]]*# \\(no data rows\\)[[:blank:]]*");
+  return re;
+}
+
 // The first line of a generated plot command: "plot ... \".
 const boost::regex& plot_start() {
   static const boost::regex re("[[:blank:]]*plot.*\\\\[[:blank:]]*");
   return re;
+}
+
+// The entry line `head` (indent, file, index and title if `titled`),
+// `options` and, when `more` entries follow, ", \", with the options settled
+// so that the next run reads back these options, this title and this
+// continuation: blanks at their end, a title at their start on an entry
+// without one, and a ", \" at their end on the last entry would otherwise be
+// read as part of the entry's own form.
+std::string settled_entry(const std::string& head, bool titled, std::string options, bool more) {
+  for (;;) {
+    std::string line = head + options + (more ? ", \\" : "");
+    std::string read;
+    bool continued = false;
+    std::optional<std::string> title;
+    if (!read_plot_entry(line, read, continued, &title) ||
+        (read == options && continued == more && title.has_value() == titled) ||
+        read.size() >= options.size())
+      return line;
+    options = read;
+  }
 }
 
 }  // namespace
@@ -79,22 +112,27 @@ void ZqGnuplot::multiplot(const Directive& d) {
 
 void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset>& datasets,
                              const std::string& keyword) {
-  // An earlier run's command: its entries lend their options to the new
-  // ones, an entry to the dataset of its title first, then in turn; entries
-  // beyond the datasets are dropped.
+  // An earlier run's command: a "plot ... \" line with at least one entry
+  // line below it, or the line that stands for a command without rows. Its
+  // entries lend their options to the new ones, an entry to the dataset of
+  // its title first, then in turn; entries beyond the datasets are dropped.
+  // Where its last entry line ends in ", \", the author has continued the
+  // command below it, and the new command is continued as well.
   struct OldEntry {
     std::optional<std::string> title;  // as written between the quotes
     std::string options;
   };
   std::vector<OldEntry> old;
   size_t end = ln;
-  if (ln < lines.size() && boost::regex_match(lines[ln], plot_start())) {
+  bool continued = false;
+  if (ln < lines.size() && boost::regex_match(lines[ln], no_rows_line())) {
+    end = ln + 1;
+  } else if (ln < lines.size() && boost::regex_match(lines[ln], plot_start())) {
     std::string options;
-    bool continued = false;
     std::optional<std::string> title;
-    for (end = ln + 1;
-         end < lines.size() && read_plot_entry(lines[end], options, continued, &title);) {
-      ++end;
+    for (size_t j = ln + 1;
+         j < lines.size() && read_plot_entry(lines[j], options, continued, &title);) {
+      end = ++j;
       OldEntry o;
       o.options = options;
       o.title = std::move(title);
@@ -102,6 +140,15 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
       if (old.size() <= datasets.size() && !continued) break;
     }
   }
+
+  if (datasets.empty()) {
+    // A continuation below stays part of a command.
+    std::string text = std::string(kNoRowsLine) + "\n";
+    if (continued) text += "plot \\\n";
+    lines.replace(ln, end, indent, text, keyword);
+    return;
+  }
+
   std::vector<std::string> titles;
   titles.reserve(datasets.size());
   for (const Dataset& d : datasets) titles.push_back(gnuplot_quote_escape(d.title));
@@ -110,21 +157,18 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
   for (const OldEntry& o : old) old_titles.push_back(o.title ? &*o.title : nullptr);
   const std::vector<size_t> taken = assign_old_entries(titles, old_titles);
 
-  std::string entries;
+  std::string command = "plot \\\n";
   for (size_t i = 0; i < datasets.size(); ++i) {
     const Dataset& d = datasets[i];
-    if (i > 0) entries += ',';
-    entries +=
-        " \\\n    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
-    if (!d.title.empty()) entries += " title \"" + titles[i] + "\"";
-    if (taken[i] == kNoEntry) {
-      if (has_enhanced_markup(d.title)) entries += kLiteralTitleOption;
-      entries += kNewEntryOptions;
-    } else {
-      entries += old[taken[i]].options;
-    }
+    std::string head =
+        "    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
+    if (!d.title.empty()) head += " title \"" + titles[i] + "\"";
+    const bool more = i + 1 < datasets.size() || continued;
+    const std::string options =
+        taken[i] != kNoEntry                ? old[taken[i]].options
+        : has_enhanced_markup(d.title) ? std::string(kLiteralTitleOption) + kNewEntryOptions
+                                       : std::string(kNewEntryOptions);
+    command += settled_entry(head, !d.title.empty(), options, more) + "\n";
   }
-
-  const std::string command = datasets.empty() ? std::string() : "plot" + entries + "\n";
   lines.replace(ln, end, indent, command, keyword);
 }

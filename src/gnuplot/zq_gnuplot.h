@@ -75,7 +75,8 @@ class ZqGnuplot final : private DirectiveProcessor {
   void macro(const Directive& d);
 
   // Writes the plot command drawing `datasets` at line `ln`, replacing the
-  // one an earlier run wrote there and keeping the options of its entries.
+  // one an earlier run wrote there and keeping the options of its entries and
+  // a continuation after them; without datasets, the "# (no data rows)" line.
   void plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset>& datasets,
                     const std::string& keyword);
 

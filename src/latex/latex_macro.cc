@@ -1,15 +1,16 @@
 // DEFMACRO: the first result row as \def lines, one per column, named after
 // the column: "\def\<name>{<value>}", values formatted by an optional
-// REFORMAT clause; names are not escaped, values only by REFORMAT's escape
-// key. Line breaks in either are written as blanks, so that each macro stays
-// on its line.
+// REFORMAT clause; names are not escaped, values by REFORMAT's escape key
+// and, in any case, where a '%' would comment out the closing brace
+// (latex_line_text). Line breaks in either are written as blanks, so that
+// each macro stays on its line.
 //
 // The old block is every line from the directive down that looks like a
-// macro line (empty braces included, so a macro with an empty value is
-// replaced too); it is replaced by the new lines. A result with several rows
-// writes the first row's macros once; one without rows writes nothing and
-// removes the old block. Query and REFORMAT errors are raised before the
-// document changes.
+// macro line (an empty name or empty braces included, so a column without a
+// name or a macro with an empty value is replaced too); it is replaced by the
+// new lines. A result with several rows writes the first row's macros once;
+// one without rows writes nothing and removes the old block. Query and
+// REFORMAT errors are raised before the document changes.
 #include <boost/regex.hpp>
 #include <string>
 
@@ -23,7 +24,7 @@
 namespace {
 
 const boost::regex& macro_line() {
-  static const boost::regex re("[[:blank:]]*\\\\def\\\\[^{]+\\{[^}]*\\}.*");
+  static const boost::regex re("[[:blank:]]*\\\\def\\\\[^{]*\\{[^}]*\\}.*");
   return re;
 }
 
@@ -51,8 +52,9 @@ void ZqLatex::defmacro(const Directive& d) {
     for (unsigned int c = 0; c < result->num_cols(); ++c) {
       if (c > 0) text += '\n';
       const std::string name = single_line(shorten_number(result->col_name(c)));
-      const std::string value =
-          single_line(reformat.format(0, static_cast<int>(c), result->text(0, c), markup));
+      const std::string formatted =
+          reformat.format(0, static_cast<int>(c), result->text(0, c), markup);
+      const std::string value = latex_line_text(formatted, LatexSlot::kText);
       text += "\\def\\";
       text += name;
       text += '{';
@@ -67,7 +69,7 @@ void ZqLatex::defmacro(const Directive& d) {
       if (result->isNULL(0, c)) {
         print_warning("warning: DEFMACRO macro \\" + name + " is empty: its value is NULL");
       }
-      text_check.check("\\" + name, value);
+      text_check.check("\\" + name, formatted);
     }
   }
 

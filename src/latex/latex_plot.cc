@@ -1,6 +1,7 @@
-// PLOT and MULTIPLOT: pgfplots coordinate lists from query results. Line
-// breaks in values are written as blanks, so that every generated line stays
-// one line that the next run recognises.
+// PLOT and MULTIPLOT: pgfplots coordinate lists from query results. Values
+// are written so that every generated line stays one line whose coordinate
+// list the next run finds again: line breaks as blanks, braces and a '%'
+// escaped (latex_line_text).
 #include <boost/regex.hpp>
 #include <iostream>
 #include <stdexcept>
@@ -18,9 +19,12 @@
 
 namespace {
 
-// An \addplot line written by an earlier run: (head "coordinates {")(tail "};...").
+// An \addplot line written by an earlier run: (head "coordinates {")(tail
+// "};..."). The list between them ends at the first brace that no backslash
+// escapes.
 const boost::regex& plot_line() {
-  static const boost::regex re("[[:blank:]]*(\\\\addplot.*coordinates \\{)[^}]+(\\};.*)");
+  static const boost::regex re(
+      "[[:blank:]]*(\\\\addplot.*coordinates \\{)(?:[^\\\\}]|\\\\.)+(\\};.*)");
   return re;
 }
 
@@ -35,19 +39,13 @@ bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, boo
   return ln < lines.size() && boost::regex_match(lines[ln], m, re);
 }
 
-// Appends a coordinate value: NULL is "nan", which pgfplots skips. Line
-// breaks become blanks, so the plot line stays one line that the next run
-// finds.
+// Appends a coordinate value: NULL is "nan", which pgfplots skips.
 void append_coordinate(std::string& out, const SqlQueryImpl& q, unsigned int col) {
   if (q.isNULL(col)) {
     out += "nan";
     return;
   }
-  const size_t at = out.size();
-  out += shorten_number(q.text(col));
-  for (size_t i = at; i < out.size(); ++i) {
-    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
-  }
+  append_latex_line_text(out, shorten_number(q.text(col)), LatexSlot::kCoordinate);
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 // to the marker is replaced; otherwise the new block is inserted and older
 // lines stay. TABULAR keeps what the author wrote after a row's "\\" (such as
 // "\hline") on the row of the same position. Cells are not shortened, and
-// escaped only by REFORMAT's escape key. A PIVOT(<column>) clause (after
-// REFORMAT's, see document/result_table.h) pivots the result first; the end
-// marker keeps it. TABULAR and TABTABLE write the column names as a first
-// row for REFORMAT(header) and for every pivoted table: escaped for LaTeX in
-// TABULAR, never formatted or marked, with its tail kept like a row's.
-// Query, PIVOT and REFORMAT errors are raised before the document changes.
+// escaped by REFORMAT's escape key; what a row cannot carry is replaced or
+// escaped in any case (latex_line_text): line breaks, a '%' that would
+// comment out the rest of the row, and in TABULAR a "\\" that would end it.
+// TEXTTABLE writes line breaks in cells as blanks. A PIVOT(<column>) clause
+// (after REFORMAT's, see document/result_table.h) pivots the result first;
+// the end marker keeps it. TABULAR and TABTABLE write the column names as a
+// first row for REFORMAT(header) and for every pivoted table: escaped for
+// LaTeX in TABULAR, never formatted or marked, with its tail kept like a
+// row's. Query, PIVOT and REFORMAT errors are raised before the document
+// changes.
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <string>
@@ -59,11 +63,12 @@ struct ZqLatex::TableForm {
   boost::regex tail;
   std::string (*header_cell)(const std::string& name);
   bool latex_text;
+  LatexSlot cell;  // what a cell cannot carry
 };
 
 namespace {
 
-std::string as_written(const std::string& name) { return single_line(name); }
+std::string as_written(const std::string& name) { return latex_line_text(name, LatexSlot::kText); }
 
 std::string as_latex_text(const std::string& name) { return latex_escape(single_line(name)); }
 
@@ -76,7 +81,8 @@ const ZqLatex::TableForm& ZqLatex::tabular_form() {
                                  boost::regex("[[:blank:]]*% END TABULAR .*"),
                                  boost::regex(".*?\\\\\\\\(.*)"),
                                  &as_latex_text,
-                                 true};
+                                 true,
+                                 LatexSlot::kTabularCell};
   return form;
 }
 
@@ -87,7 +93,8 @@ const ZqLatex::TableForm& ZqLatex::tabtable_form() {
                                  boost::regex("[[:blank:]]*% END TABTABLE .*"),
                                  boost::regex(".*\\t.*()"),
                                  &as_written,
-                                 false};
+                                 false,
+                                 LatexSlot::kText};
   return form;
 }
 
@@ -138,10 +145,12 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
   for (unsigned int r = 0; r < num_rows; ++r) {
     for (unsigned int c = 0; c < num_cols; ++c) {
       std::string& cell = cells[first + r][c];
-      cell = reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
-      widths[c] = std::max(widths[c], cell.size());
+      const std::string formatted =
+          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
       if (form.latex_text)
-        text_check.check("row " + std::to_string(r) + " column " + std::to_string(c), cell);
+        text_check.check("row " + std::to_string(r) + " column " + std::to_string(c), formatted);
+      cell = latex_line_text(formatted, form.cell);
+      widths[c] = std::max(widths[c], cell.size());
     }
   }
 

@@ -1,4 +1,5 @@
-// Text for LaTeX documents: escaping, and the markup of reformatted cells.
+// Text for LaTeX documents: escaping, values in generated lines, and the
+// markup of reformatted cells.
 #ifndef ZARQUEL_LATEX_LATEX_TEXT_H_
 #define ZARQUEL_LATEX_LATEX_TEXT_H_
 
@@ -12,7 +13,7 @@
 std::string latex_escape(const std::string& text);
 
 // Warns about text that LaTeX will read as markup: a cell or macro value
-// holding one of _ % & # $ ^ ~ without a backslash before it, as text is
+// holding one of _ & # $ ^ ~ without a backslash before it, as text is
 // written without REFORMAT(escape). One object serves one directive and
 // warns once per character:
 //   "warning: DEFMACRO \avg: '_' in 'gz_9 50%' is special in LaTeX;
@@ -29,6 +30,25 @@ class LatexTextCheck {
   std::string keyword_;
   std::string warned_;  // the characters warned about
 };
+
+// What a value in a line that the LaTeX processor generates cannot carry
+// besides line breaks. Such a line is found again on the next run by its
+// structure (the closing brace of a coordinate list or of a \def, the "\\"
+// that ends a tabular row, the line end), which a value must not end early.
+enum class LatexSlot {
+  kText,         // a \def body or a TABTABLE cell: a '%' would comment out the rest
+  kCoordinate,   // in a coordinate list also '{' and '}', which end it
+  kTabularCell,  // in a TABULAR cell also "\\", which ends the row
+};
+
+// `value` for the slot, read as TeX reads it (a backslash and the character
+// after it are one token, so an escaped "\%" or "\}" stays as it is): every
+// line feed and carriage return becomes a blank, a '%' that would start a
+// comment gets a backslash, and so does a brace in a coordinate; in a
+// TABULAR cell a "\\" becomes a blank, as a line break does.
+std::string latex_line_text(const std::string& value, LatexSlot slot);
+// The same, appended to `out`.
+void append_latex_line_text(std::string& out, const std::string& value, LatexSlot slot);
 
 // Marked numbers as "\bf N" and "\em N"; text cells through latex_escape.
 class LatexCellMarkup final : public CellMarkup {

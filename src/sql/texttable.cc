@@ -1,12 +1,14 @@
 // SqlQueryImpl::format_texttable: a complete result as a ruled plain-text
 // table. Columns whose non-empty cells all read as numbers are right-aligned,
-// the others left-aligned; widths count bytes.
+// the others left-aligned; widths count bytes. Line breaks in names and cells
+// are written as blanks, so that every row stays one line.
 #include <algorithm>
 #include <locale>
 #include <sstream>
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -31,12 +33,12 @@ std::string SqlQueryImpl::format_texttable() {
 
   std::vector<std::string> names(cols);
   for (unsigned int c = 0; c < cols; ++c) {
-    names[c] = col_name(c);
+    names[c] = single_line(col_name(c));
     widths[c] = names[c].size();
   }
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned int c = 0; c < cols; ++c) {
-      const std::string t = text(r, c);
+      const std::string t = single_line(text(r, c));
       widths[c] = std::max(widths[c], t.size());
       if (numeric[c] && !t.empty() && !reads_to_end(t)) numeric[c] = false;
     }
@@ -60,7 +62,7 @@ std::string SqlQueryImpl::format_texttable() {
     table += "| ";
     for (unsigned int c = 0; c < cols; ++c) {
       if (c > 0) table += "| ";
-      const std::string t = text(r, c);
+      const std::string t = single_line(text(r, c));
       const std::string fill(widths[c] - t.size(), ' ');
       table += (numeric[c] ? fill + t : t + fill) + ' ';
     }

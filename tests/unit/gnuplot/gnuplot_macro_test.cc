@@ -62,4 +62,31 @@ TEST(GnuplotMacroValue, LineBreaksGoIntoADoubleQuotedString) {
     EXPECT_EQ(gnuplot_macro_value(value), written) << value;
 }
 
+TEST(GnuplotMacroName, VariableNames) {
+  for (const std::string name : {"n", "_", "avg_2", "T", "x1y2"})
+    EXPECT_TRUE(is_gnuplot_variable_name(name)) << name;
+  for (const std::string name : {"", "2x", "a b", "count(*)", "c=d", "#x", "caf\xc3\xa9", "a-b"})
+    EXPECT_FALSE(is_gnuplot_variable_name(name)) << name;
+}
+
+TEST(GnuplotMacroName, WhatTheLineCannotCarryIsReplaced) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // Names the next run finds again stay as they are, gnuplot's or not.
+      {"n", "n"},
+      {"count(*)", "count(*)"},
+      {"a b", "a b"},
+      {" ", " "},
+      {"a#b", "a#b"},
+      // An empty name, '=' and line breaks would end the form "name = value";
+      // a '#' first would make the line a comment.
+      {"", "_"},
+      {"c=d", "c_d"},
+      {"==", "__"},
+      {"l1\nl2\r", "l1 l2 "},
+      {"#x", "_x"},
+      {"  #x", "  _x"},
+  };
+  for (const auto& [name, written] : cases) EXPECT_EQ(gnuplot_macro_name(name), written) << name;
+}
+
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(ZqGnuplotTest, PlotWritesADataBlockAndAnEntry) {
        "    'fig-data.txt' index 1\n",
        kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n" +  //
            kRule + "\n# PLOT SELECT 3, 4\n#\n3\t4\n\n\n"},
-      {"a one-line command stays below; a hand-written first line is replaced",
+      {"a one-line command stays below, and so does a hand-written continued one",
        "# PLOT SELECT 1, 2\n"
        "plot sin(x)\n"
        "# PLOT SELECT 3, 4\n"
@@ -147,6 +147,7 @@ TEST_F(ZqGnuplotTest, PlotWritesADataBlockAndAnEntry) {
        "# PLOT SELECT 3, 4\n"
        "plot \\\n"
        "    'fig-data.txt' index 1 with linespoints\n"
+       "plot 'hand.dat' using 1:2 \\\n"
        "     with lines\n",
        kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n" +  //
            kRule + "\n# PLOT SELECT 3, 4\n#\n3\t4\n\n\n"},
@@ -160,6 +161,34 @@ TEST_F(ZqGnuplotTest, PlotWritesADataBlockAndAnEntry) {
        "    'fig-data.txt' index 0 with lines\n"
        "    'other.dat' index 0 with boxes\n",
        kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n"},
+      {"a command continued by hand after its last entry stays continued",
+       "# PLOT SELECT 1, 2\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 3 with lines, \\\n"
+       "    'fig-data.txt' index 4 with points, \\\n"
+       "    cos(x)\n",
+       "# PLOT SELECT 1, 2\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 0 with lines, \\\n"
+       "    cos(x)\n",
+       kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n"},
+      {"the options of a last entry settled to what the next run reads back",
+       "# PLOT SELECT 1, 2\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 3 title \"a\" title \"b\" w l, \\, \\\n"
+       "    'fig-data.txt' index 4 w p\n"
+       "# PLOT SELECT 1, 2\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 5 w l  , \\\n"
+       "    'fig-data.txt' index 6 w p\n",
+       "# PLOT SELECT 1, 2\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 0 w l\n"
+       "# PLOT SELECT 1, 2\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 1 w l\n",
+       kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n" +  //
+           kRule + "\n# PLOT SELECT 1, 2\n#\n1\t2\n\n\n"},
       {"indented by the directive's column; an empty result still gets a block and an entry",
        "    # PLOT SELECT 1, 2 WHERE 0\n"
        "  plot \\\n"
@@ -262,7 +291,44 @@ TEST_F(ZqGnuplotTest, MultiplotWritesABlockAndAnEntryPerGroup) {
                "# index 3 label=\n"
                "3\t5\n"
                "\n\n"},
-      {"an empty result gives a placeholder block, removes the command and inserts none",
+      {"the no-rows line keeps the place, so no plot command below is taken for the old one",
+       "### MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y\n"
+       "# WHERE 0\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 0 title \"g=1\" with lines, \\\n"
+       "    cos(x)\n"
+       "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 1 title \"g=1\" with lines\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 1 title \"g=1\" with points\n"
+       "plot \\\n"
+       "    sin(x)\n",
+       "### MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y\n"
+       "# WHERE 0\n"
+       " # (no data rows)\n"
+       "plot \\\n"
+       "    cos(x)\n"
+       "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n"
+       "# (no data rows)\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 1 title \"g=1\" with points\n"
+       "plot \\\n"
+       "    sin(x)\n",
+       kRule +
+           "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n#\n- # (no data rows)\n\n\n" +
+           kRule +
+           "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n#\n- # (no data rows)\n\n\n"},
+      {"rows coming back replace the no-rows line by a command",
+       "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y\n"
+       "# (no data rows)\n"
+       "set output\n",
+       "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y\n"
+       "plot \\\n"
+       "    'fig-data.txt' index 0 title \"g=1\" with linespoints\n"
+       "set output\n",
+       kRule + "\n# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y\n#\n# index 0 g=1\n2\t3\n\n\n"},
+      {"an empty result gives a placeholder block and the no-rows line for the command",
        "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n"
        "plot \\\n"
        "    'fig-data.txt' index 0 title \"g=1\" with lines, \\\n"
@@ -271,7 +337,9 @@ TEST_F(ZqGnuplotTest, MultiplotWritesABlockAndAnEntryPerGroup) {
        "# PLOT SELECT 1, 2\n"
        "set output\n",
        "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n"
+       "# (no data rows)\n"
        "# MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0\n"
+       "# (no data rows)\n"
        "# PLOT SELECT 1, 2\n"
        "plot \\\n"
        "    'fig-data.txt' index 2 with linespoints\n"
@@ -339,6 +407,15 @@ TEST_F(ZqGnuplotTest, MacroWritesAnAssignmentPerColumn) {
        "two = 2\n"
        "a=1\n",
        kRule + "\n# PLOT SELECT 1, 2 WHERE 1 = 1\n#\n1\t2\n\n\n"},
+      {"no rows below a ### directive: the comment it uncovers moves out of its block",
+       "### MACRO SELECT 1 AS x\n"
+       "# WHERE 0\n"
+       "x = 1\n"
+       "# a note, no part of the query\n",
+       "### MACRO SELECT 1 AS x\n"
+       "# WHERE 0\n"
+       " # a note, no part of the query\n",
+       ""},
       {"the first row of several; no row removes the old block",
        "# SQL CREATE TABLE t(k, v)\n"
        "# SQL INSERT INTO t VALUES (2, 'second'), (1, 'first')\n"

@@ -28,6 +28,45 @@ TEST(LatexEscape, SpecialCharacters) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(latex_escape(text), expected) << text;
 }
 
+struct LineTextCase {
+  std::string value;
+  LatexSlot slot;
+  std::string expected;
+};
+
+TEST(LatexLineText, EscapesOrReplacesWhatALineCannotCarry) {
+  const std::vector<LineTextCase> cases = {
+      // Line breaks become blanks in every slot.
+      {"a\nb\r\nc", LatexSlot::kText, "a b  c"},
+      {"a\nb", LatexSlot::kCoordinate, "a b"},
+      {"a\rb", LatexSlot::kTabularCell, "a b"},
+      // A '%' gets a backslash unless one escapes it already; "\\%" is a line
+      // break and a comment, so that '%' gets one too.
+      {"50%", LatexSlot::kText, "50\\%"},
+      {"%lead", LatexSlot::kTabularCell, "\\%lead"},
+      {"50\\%", LatexSlot::kText, "50\\%"},
+      {"\\\\%", LatexSlot::kText, "\\\\\\%"},
+      // Braces only in a coordinate, and only unescaped ones.
+      {"{a}", LatexSlot::kText, "{a}"},
+      {"\\textbf{a}", LatexSlot::kTabularCell, "\\textbf{a}"},
+      {"a};b", LatexSlot::kCoordinate, "a\\};b"},
+      {"c}d{e", LatexSlot::kCoordinate, "c\\}d\\{e"},
+      {"\\{ok\\}", LatexSlot::kCoordinate, "\\{ok\\}"},
+      // "\\" ends a TABULAR row: a blank there, as TeX reads the tokens.
+      {"x\\\\y", LatexSlot::kTabularCell, "x y"},
+      {"x\\\\y", LatexSlot::kText, "x\\\\y"},
+      {"\\\\\\\\", LatexSlot::kTabularCell, "  "},
+      {"\\\\\\x", LatexSlot::kTabularCell, " \\x"},
+      {"a\\&b", LatexSlot::kTabularCell, "a\\&b"},
+      // A backslash at the end, or before a line break, stays alone.
+      {"a\\", LatexSlot::kTabularCell, "a\\"},
+      {"a\\\nb", LatexSlot::kTabularCell, "a\\ b"},
+      {"", LatexSlot::kCoordinate, ""},
+  };
+  for (const LineTextCase& c : cases)
+    EXPECT_EQ(latex_line_text(c.value, c.slot), c.expected) << c.value;
+}
+
 // The LaTeX processor run in-process on "paper.tex".
 class ZqLatexTest : public ProcessorTest {
  protected:
@@ -54,6 +93,13 @@ TEST_F(ZqLatexTest, PlotWritesOneCoordinateLine) {
 )",
        R"(% PLOT SELECT 1, 2.5 UNION ALL SELECT 2, 3.333333333333
 \addplot[red,mark=*] coordinates { (1,2.5) (2,3.33333) }; % measured
+)"},
+      {"braces and a percent sign in values escaped, so the list ends where it ended",
+       R"(% PLOT SELECT 1, 'a};b' UNION ALL SELECT 2, 'c}d{e' UNION ALL SELECT 3, '50%'
+\addplot[red] coordinates { (0,0) }; % kept
+)",
+       R"(% PLOT SELECT 1, 'a};b' UNION ALL SELECT 2, 'c}d{e' UNION ALL SELECT 3, '50%'
+\addplot[red] coordinates { (1,a\};b) (2,c\}d\{e) (3,50\%) }; % kept
 )"},
       {"an empty result leaves a blank between the braces",
        R"(% PLOT SELECT 1, 2 WHERE 0
@@ -146,6 +192,13 @@ after
   \addlegendentry{algo=b,n=1};
   \addplot coordinates { (2,7) };
   \addlegendentry{algo=b,n=2};
+)"},
+      {"braces in coordinates escaped, so the next run finds the list",
+       R"(% MULTIPLOT(g) SELECT '{g}' AS g, 'x}' AS x, 2 AS y
+)",
+       R"(% MULTIPLOT(g) SELECT '{g}' AS g, 'x}' AS x, 2 AS y
+\addplot coordinates { (x\},2) };
+\addlegendentry{g=\{g\}};
 )"},
       {"an empty result removes the whole block",
        R"(% MULTIPLOT(g) SELECT 1 AS g, 2 AS x, 3 AS y WHERE 0
@@ -249,6 +302,33 @@ old row \\ \hline
        R"(% TABULAR SELECT 1 WHERE 0
 % END TABULAR SELECT 1 WHERE 0
 )"},
+      {"a cell cannot end its row early: \\\\ and line breaks as blanks, % escaped",
+       "% TABULAR SELECT 'x\\\\y', 'p' || char(10) || '% END TABULAR q', '%lead', '\\%kept'\n"
+       "\\hline\n",
+       "% TABULAR SELECT 'x\\\\y', 'p' || char(10) || '% END TABULAR q', '%lead', '\\%kept'\n"
+       "x y & p \\% END TABULAR q & \\%lead & \\%kept \\\\\n"
+       "% END TABULAR SELECT 'x\\\\y', 'p' || char(10) || '% END TABULAR q', '%lead', '...\n"
+       "\\hline\n"},
+      {"a percent sign in a TABTABLE cell escaped, so the row is no comment line",
+       "% TABTABLE SELECT '', '%t'\n",
+       "% TABTABLE SELECT '', '%t'\n"
+       "\t\\%t\n"
+       "% END TABTABLE SELECT '', '%t'\n"},
+      {"without rows below a %%% directive, the marker stands one column further right",
+       R"(%%% TABULAR SELECT 1
+% WHERE 0
+  %%% TABTABLE SELECT 1
+  % WHERE 0
+\hline
+)",
+       R"(%%% TABULAR SELECT 1
+% WHERE 0
+ % END TABULAR SELECT 1 WHERE 0
+  %%% TABTABLE SELECT 1
+  % WHERE 0
+   % END TABTABLE SELECT 1 WHERE 0
+\hline
+)"},
       {"column marking stands in front of the padding",
        R"(% SQL CREATE TABLE r(method, runs, small)
 % SQL INSERT INTO r VALUES ('quick', 10, 0.5), ('heap', 5000, 0.75), ('merge', 7, 0.5)
@@ -302,6 +382,15 @@ TEST_F(ZqLatexTest, TexttableWritesARuledTable) {
   % END TEXTTABLE SELECT method, n, time FROM r ORDER BY rowid
   \end{verbatim}
 )"},
+      {"line breaks in names and cells as blanks, so that every row stays one line",
+       "% TEXTTABLE SELECT 'r' || char(10) || '% END TEXTTABLE' AS a\n",
+       "% TEXTTABLE SELECT 'r' || char(10) || '% END TEXTTABLE' AS a\n"
+       "+-------------------+\n"
+       "|                 a |\n"
+       "+-------------------+\n"
+       "| r % END TEXTTABLE |\n"
+       "+-------------------+\n"
+       "% END TEXTTABLE SELECT 'r' || char(10) || '% END TEXTTABLE' AS a\n"},
       {"every line up to a marker of any query replaced, the marker written anew",
        R"(% TEXTTABLE SELECT 1 AS a
 edited by hand
@@ -359,6 +448,25 @@ after
 
 TEST_F(ZqLatexTest, DefmacroWritesADefPerColumn) {
   expect_documents({
+      {"any column name found again, a percent sign in a value escaped",
+       R"(% DEFMACRO SELECT 5 AS "", 6 AS "{x", '9%' AS pct
+\def\{4}
+)",
+       R"(% DEFMACRO SELECT 5 AS "", 6 AS "{x", '9%' AS pct
+\def\{5}
+\def\{x{6}
+\def\pct{9\%}
+)"},
+      {"no rows below a %%% directive: the comment it uncovers moves out of its block",
+       R"(%%% DEFMACRO SELECT 1 AS x
+% WHERE 0
+\def\x{1}
+% a note, no part of the query
+)",
+       R"(%%% DEFMACRO SELECT 1 AS x
+% WHERE 0
+ % a note, no part of the query
+)"},
       {"values formatted by REFORMAT, a column item for its own macro only",
        R"(% SQL CREATE TABLE r(t)
 % SQL INSERT INTO r VALUES (3.14159), (3.14159)
