@@ -1,7 +1,5 @@
 #include "sql/pg_database.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "sql/conninfo_mask.h"
+#include "sql/libpq_library.h"
 #include "util/notice.h"
 #include "util/strings.h"
 
@@ -186,10 +185,10 @@ PgRowInserter::~PgRowInserter() {
   copying_ = false;
   pg_.copying_ = nullptr;
   pg_conn* const conn = pg_.handle();
-  if (PQputCopyEnd(conn, "import abandoned") == 1) {
-    while (PGresult* res = PQgetResult(conn)) {
-      const bool copy_state = PQresultStatus(res) == PGRES_COPY_IN;
-      PQclear(res);
+  if (libpq().PQputCopyEnd(conn, "import abandoned") == 1) {
+    while (PGresult* res = libpq().PQgetResult(conn)) {
+      const bool copy_state = libpq().PQresultStatus(res) == PGRES_COPY_IN;
+      libpq().PQclear(res);
       if (copy_state) break;
     }
   }
@@ -201,7 +200,7 @@ void PgRowInserter::clear_shapes() {
 }
 
 bool PgRowInserter::plain_table() {
-  if (PQserverVersion(pg_.handle()) < 120000) return false;  // No pg_partition_tree().
+  if (libpq().PQserverVersion(pg_.handle()) < 120000) return false;  // No pg_partition_tree().
   // The table and its partitions, if any.
   const std::string sql =
       "WITH rel AS (SELECT pg_catalog.to_regclass($1) AS oid), tree AS (SELECT oid AS relid FROM "
@@ -217,7 +216,7 @@ void PgRowInserter::begin_copy() {
   // Rows sent through statements before go first.
   pg_.flush();
   pg_conn* const conn = pg_.handle();
-  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) {
+  if (libpq().PQtransactionStatus(conn) != PQTRANS_INTRANS) {
     bulk_ = false;
     return;
   }
@@ -237,9 +236,9 @@ void PgRowInserter::begin_copy() {
     }
     if (!bulk_) return;
   }
-  PGresult* const res = PQexec(conn, copy_sql_.c_str());
-  const ExecStatusType status = PQresultStatus(res);
-  PQclear(res);
+  PGresult* const res = libpq().PQexec(conn, copy_sql_.c_str());
+  const ExecStatusType status = libpq().PQresultStatus(res);
+  libpq().PQclear(res);
   if (status != PGRES_COPY_IN) {
     bulk_ = false;
     pg_.execute(rollback);
@@ -282,7 +281,7 @@ void PgRowInserter::send() {
   pg_conn* const conn = pg_.handle();
   while (!send_failed_ && sent_ < chunk_.size()) {
     const size_t n = std::min(chunk_.size() - sent_, size_t{1} << 30);
-    if (PQputCopyData(conn, chunk_.data() + sent_, static_cast<int>(n)) != 1) {
+    if (libpq().PQputCopyData(conn, chunk_.data() + sent_, static_cast<int>(n)) != 1) {
       send_failed_ = true;
       break;
     }
@@ -296,18 +295,18 @@ void PgRowInserter::end_copy() {
   pg_.copying_ = nullptr;
   pg_conn* const conn = pg_.handle();
   send();
-  bool ok = !send_failed_ && PQputCopyEnd(conn, nullptr) == 1;
+  bool ok = !send_failed_ && libpq().PQputCopyEnd(conn, nullptr) == 1;
   copy_failure_.clear();
   if (ok) {
     ExecStatusType status = PGRES_FATAL_ERROR;
     bool first = true;
-    while (PGresult* res = PQgetResult(conn)) {
-      const ExecStatusType s = PQresultStatus(res);
+    while (PGresult* res = libpq().PQgetResult(conn)) {
+      const ExecStatusType s = libpq().PQresultStatus(res);
       if (first) {
         status = s;
         if (s != PGRES_COMMAND_OK) copy_failure_ = pg_.reason(res);
       }
-      PQclear(res);
+      libpq().PQclear(res);
       first = false;
       if (s == PGRES_COPY_IN) break;
     }
@@ -329,7 +328,7 @@ void PgRowInserter::resend_chunk() {
     // the reason the COPY failed.
     throw std::runtime_error(PgSqlDatabase::failure_text(
         row_shapes_.empty() ? std::string() : shapes_[row_shapes_.front()].sql,
-        PQresStatus(PGRES_FATAL_ERROR),
+        libpq().PQresStatus(PGRES_FATAL_ERROR),
         copy_failure_.empty() ? pg_.reason(nullptr) : copy_failure_));
   }
   std::vector<std::string> columns;
@@ -361,13 +360,19 @@ void PgSqlDatabase::end_copy() {
 }
 
 PgSqlDatabase::~PgSqlDatabase() {
-  if (conn_ != nullptr) PQfinish(conn_);
+  if (conn_ != nullptr) libpq().PQfinish(conn_);
 }
 
 bool PgSqlDatabase::initialize(const std::string& conninfo) {
   print_notice("Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + "\".");
-  conn_ = PQconnectdb(conninfo.c_str());
-  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return true;
+  std::string why;
+  if (libpq_functions(why) == nullptr) {
+    std::cerr << "Connection to PostgreSQL failed: the PostgreSQL client library " << why
+              << std::endl;
+    return false;
+  }
+  conn_ = libpq().PQconnectdb(conninfo.c_str());
+  if (conn_ != nullptr && libpq().PQstatus(conn_) == CONNECTION_OK) return true;
   // The library's message may quote the connection text, password included.
   std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), conninfo) << std::endl;
   return false;
@@ -375,16 +380,16 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
 
 bool PgSqlDatabase::execute(const std::string& sql) {
   flush();
-  PGresult* const res = PQexec(conn_, sql.c_str());
-  const ExecStatusType status = PQresultStatus(res);
+  PGresult* const res = libpq().PQexec(conn_, sql.c_str());
+  const ExecStatusType status = libpq().PQresultStatus(res);
   const std::string why = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK
                               ? std::string()
                               : reason(res);
-  PQclear(res);
+  libpq().PQclear(res);
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
-    throw std::runtime_error(failure_text(sql, PQresStatus(status), why));
+    throw std::runtime_error(failure_text(sql, libpq().PQresStatus(status), why));
   }
   return true;
 }
@@ -420,7 +425,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     // Between two sync points the server runs the statements in one implicit
     // transaction: outside a transaction block that would change which rows a
     // failure leaves behind.
-    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || PQenterPipelineMode(conn_) != 1) {
+    if (libpq().PQtransactionStatus(conn_) != PQTRANS_INTRANS || libpq().PQenterPipelineMode(conn_) != 1) {
       const PgSqlQuery run_now(*this, sql, params, nulls);
       return;
     }
@@ -431,8 +436,8 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   if (found == statement_index_.end()) {
     found = statement_index_.emplace(sql, statements_.size()).first;
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
-    if (PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
-      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+    if (libpq().PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
+      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
       flush();
     }
     pending_.push_back({Pending::kPrepare, found->second});
@@ -443,10 +448,10 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   values.reserve(params.size());
   for (size_t k = 0; k < params.size(); ++k)
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
-  if (PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
+  if (libpq().PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                           values.data(), nullptr, nullptr, 0) != 1) {
     if (failure_.empty())
-      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
     flush();
   }
   pending_.push_back({Pending::kRow, found->second});
@@ -464,9 +469,9 @@ void PgSqlDatabase::flush() {
   if (failure_.empty()) {
     for (size_t i = 0; i < statements_.size(); ++i) {
       const std::string release = "DEALLOCATE " + statements_[i].name;
-      if (PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
+      if (libpq().PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
           1) {
-        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+        failure_ = failure_text(release, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
         break;
       }
       pending_.push_back({Pending::kRelease, i});
@@ -476,7 +481,7 @@ void PgSqlDatabase::flush() {
   while (syncs_in_flight_ > 0) collect_batch();
   // Fails only when results are left unread, which a broken connection makes
   // irrelevant.
-  PQexitPipelineMode(conn_);
+  libpq().PQexitPipelineMode(conn_);
   pipeline_ = false;
   statements_.clear();
   statement_index_.clear();
@@ -492,7 +497,7 @@ void PgSqlDatabase::flush() {
 void PgSqlDatabase::sync() {
   unsynced_ = 0;
   if (pending_.empty() || pending_.back().kind == Pending::kSync) return;
-  if (PQpipelineSync(conn_) != 1) {
+  if (libpq().PQpipelineSync(conn_) != 1) {
     abandon(pending_.back());
     return;
   }
@@ -503,15 +508,15 @@ void PgSqlDatabase::sync() {
 void PgSqlDatabase::collect_batch() {
   while (!pending_.empty()) {
     const Pending request = pending_.front();
-    PGresult* res = PQgetResult(conn_);
+    PGresult* res = libpq().PQgetResult(conn_);
     if (res == nullptr) {
       abandon(request);
       return;
     }
     pending_.pop_front();
-    const ExecStatusType status = PQresultStatus(res);
+    const ExecStatusType status = libpq().PQresultStatus(res);
     if (request.kind == Pending::kSync) {
-      PQclear(res);
+      libpq().PQclear(res);
       --syncs_in_flight_;
       if (status != PGRES_PIPELINE_SYNC) abandon(request);
       return;
@@ -520,14 +525,14 @@ void PgSqlDatabase::collect_batch() {
     // aborted), and in a transaction block rejects the batches after it.
     if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) &&
         request.kind != Pending::kRelease && failure_.empty()) {
-      failure_ = failure_text(statements_[request.statement].sql, PQresStatus(status),
-                              PQresultErrorMessage(res));
+      failure_ = failure_text(statements_[request.statement].sql, libpq().PQresStatus(status),
+                              libpq().PQresultErrorMessage(res));
     }
-    PQclear(res);
+    libpq().PQclear(res);
     // The results of one request end with a null.
-    while ((res = PQgetResult(conn_)) != nullptr && PQstatus(conn_) == CONNECTION_OK) PQclear(res);
-    PQclear(res);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    while ((res = libpq().PQgetResult(conn_)) != nullptr && libpq().PQstatus(conn_) == CONNECTION_OK) libpq().PQclear(res);
+    libpq().PQclear(res);
+    if (libpq().PQstatus(conn_) != CONNECTION_OK) {
       abandon(request);
       return;
     }
@@ -539,7 +544,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
     // A sync point names no statement: blame the last one prepared.
     const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
     failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
-                            PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+                            libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
   }
   pending_.clear();
   unsynced_ = 0;
@@ -552,11 +557,11 @@ std::string PgSqlDatabase::failure_text(const std::string& sql, const char* stat
 }
 
 std::string PgSqlDatabase::reason(const pg_result* res) const {
-  const char* server = res != nullptr ? PQresultErrorMessage(res) : "";
+  const char* server = res != nullptr ? libpq().PQresultErrorMessage(res) : "";
   if (*server != '\0') return server;
   const char* library = errmsg();
   if (*library != '\0') return library;
-  return conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD
+  return conn_ == nullptr || libpq().PQstatus(conn_) == CONNECTION_BAD
              ? "the connection to the server is lost"
              : "the server gave no reason";
 }
@@ -599,12 +604,12 @@ std::string PgSqlDatabase::qualified_table(const std::string& table, bool tempor
 }
 
 const char* PgSqlDatabase::errmsg() const {
-  return conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory\n";
+  return conn_ != nullptr ? libpq().PQerrorMessage(conn_) : "out of memory\n";
 }
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryImpl(query), db_(db) {
   db_.flush();
-  res_ = PQexec(db_.handle(), query.c_str());
+  res_ = libpq().PQexec(db_.handle(), query.c_str());
   check_status();
 }
 
@@ -617,24 +622,24 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
   values.reserve(params.size());
   for (size_t k = 0; k < params.size(); ++k)
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
-  res_ = PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
+  res_ = libpq().PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
                       values.data(), nullptr, nullptr, 0);
   check_status();
 }
 
-PgSqlQuery::~PgSqlQuery() { PQclear(res_); }
+PgSqlQuery::~PgSqlQuery() { libpq().PQclear(res_); }
 
 void PgSqlQuery::check_status() {
-  const ExecStatusType status = PQresultStatus(res_);
+  const ExecStatusType status = libpq().PQresultStatus(res_);
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
   const std::string why = db_.reason(res_);
-  PQclear(res_);
+  libpq().PQclear(res_);
   res_ = nullptr;
-  throw std::runtime_error(PgSqlDatabase::failure_text(query(), PQresStatus(status), why));
+  throw std::runtime_error(PgSqlDatabase::failure_text(query(), libpq().PQresStatus(status), why));
 }
 
 void PgSqlQuery::require_tuples() const {
-  if (PQresultStatus(res_) != PGRES_TUPLES_OK) {
+  if (libpq().PQresultStatus(res_) != PGRES_TUPLES_OK) {
     throw std::runtime_error("SQL query " + visible_nul(query()) +
                              "\nDid not return tuples : " + db_.errmsg());
   }
@@ -642,16 +647,16 @@ void PgSqlQuery::require_tuples() const {
 
 unsigned int PgSqlQuery::num_rows() const {
   require_tuples();
-  return static_cast<unsigned int>(PQntuples(res_));
+  return static_cast<unsigned int>(libpq().PQntuples(res_));
 }
 
 unsigned int PgSqlQuery::num_cols() const {
   require_tuples();
-  return static_cast<unsigned int>(PQnfields(res_));
+  return static_cast<unsigned int>(libpq().PQnfields(res_));
 }
 
 std::string PgSqlQuery::col_name(unsigned int col) const {
-  const char* name = PQfname(res_, static_cast<int>(col));
+  const char* name = libpq().PQfname(res_, static_cast<int>(col));
   return name != nullptr ? name : "";
 }
 
@@ -669,13 +674,13 @@ std::string PgSqlQuery::text(unsigned int col) const {
 }
 
 bool PgSqlQuery::isNULL(unsigned int row, unsigned int col) const {
-  return PQgetisnull(res_, static_cast<int>(row), static_cast<int>(col)) != 0;
+  return libpq().PQgetisnull(res_, static_cast<int>(row), static_cast<int>(col)) != 0;
 }
 
 std::string PgSqlQuery::text(unsigned int row, unsigned int col) const {
   const int r = static_cast<int>(row);
   const int c = static_cast<int>(col);
-  const char* value = PQgetvalue(res_, r, c);
+  const char* value = libpq().PQgetvalue(res_, r, c);
   if (value == nullptr) return std::string();
-  return std::string(value, static_cast<size_t>(PQgetlength(res_, r, c)));
+  return std::string(value, static_cast<size_t>(libpq().PQgetlength(res_, r, c)));
 }
