@@ -1,5 +1,6 @@
 #include "document/text_lines.h"
 
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -30,6 +31,25 @@ void TextLines::push_back(std::string line) {
   cr_lines_ += cr ? 1 : 0;
 }
 
+void TextLines::append_text(const std::string& text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  size_t count = 0;
+  for (const char* p = begin; p != end; ++count) {
+    const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
+  }
+  move_edit_point(size());
+  before_.reserve(before_.size() + count);
+  before_cr_.reserve(before_cr_.size() + count);
+  for (const char* p = begin; p != end;) {
+    const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* const line_end = nl == nullptr ? end : static_cast<const char*>(nl);
+    push_back(std::string(p, line_end));
+    p = nl == nullptr ? end : line_end + 1;
+  }
+}
+
 bool TextLines::operator==(const TextLines& other) const {
   if (size() != other.size()) return false;
   for (size_t i = 0; i < size(); ++i) {
@@ -47,7 +67,10 @@ void TextLines::write_stream(std::ostream& out) const {
 }
 
 std::string TextLines::text() const {
+  size_t length = 0;
+  for (size_t i = 0; i < size(); ++i) length += (*this)[i].size() + (ends_in_cr(i) ? 2 : 1);
   std::string text;
+  text.reserve(length);
   for (size_t i = 0; i < size(); ++i) {
     text += (*this)[i];
     text += ends_in_cr(i) ? "\r\n" : "\n";

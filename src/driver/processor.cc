@@ -5,6 +5,8 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -176,16 +178,12 @@ void connect_database(const std::string& spec) {
   if (!g_db_connect(spec)) throw std::runtime_error("Fatal: could not connect to a SQL database");
 }
 
-// Reads one document from `in` and runs the processor of its format (by -f
-// or by the name's ending) on it; returns the processed lines. A document
-// that its processor skips is reported and returned as read, with `skipped`
-// set. A script's new data file joins `batch`.
-TextLines process_document(const std::string& name, std::istream& in, const RunDecisions& decisions,
-                           bool& skipped, FileBatch& batch) {
-  TextLines lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-
+// Runs the processor of the document's format (by -f or by the name's
+// ending) on its `lines`; returns the processed lines. A document that its
+// processor skips is reported and returned as read, with `skipped` set. A
+// script's new data file joins `batch`.
+TextLines process_document(const std::string& name, TextLines lines,
+                           const RunDecisions& decisions, bool& skipped, FileBatch& batch) {
   const DocumentFormat* format = find_document_format(name, gopt_filetype);
   if (format == nullptr)
     throw std::runtime_error("--- Error processing " + name +
@@ -223,11 +221,17 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
           if (error != 0) throw std::runtime_error(read_error_message(name, error));
         }
       }
-      std::istringstream file(as_read.content);
+      TextLines read;
+      if (from_stdin) {
+        std::string line;
+        while (std::getline(std::cin, line)) read.push_back(line);
+      } else {
+        read.append_text(as_read.content);
+      }
       bool this_skipped = false;
       FileBatch batch;
       const TextLines lines =
-          process_document(name, from_stdin ? std::cin : file, decisions, this_skipped, batch);
+          process_document(name, std::move(read), decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
       sink.take(name, lines, batch, this_skipped, std::move(as_read));
     });

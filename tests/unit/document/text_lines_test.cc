@@ -107,6 +107,26 @@ TEST(WriteStream, EveryLineEnded) {
   EXPECT_EQ(out.str(), "a\r\n\nb\n");
 }
 
+// A text appended at once gives the lines that reading it with std::getline
+// gives, line ends included, and writes back as it was (given a last newline).
+TEST(AppendText, SameLinesAsGetline) {
+  const std::vector<std::string> texts = {"",         "a",         "a\n",     "\n",
+                                          "\n\n",     "a\n\nb",    "a\r\nb\r\n", "a\rb\r",
+                                          "a\r\n\r\n", "\r",        "x\n\r"};
+  for (const std::string& text : texts) {
+    TextLines appended;
+    appended.push_back("first");
+    appended.append_text(text);
+    TextLines read;
+    read.push_back("first");
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) read.push_back(line);
+    EXPECT_TRUE(appended == read) << testing::PrintToString(text);
+    EXPECT_EQ(appended.text(), read.text()) << testing::PrintToString(text);
+  }
+}
+
 TEST(LineEnds, ReadLinesKeepTheirsAndNewLinesTakeTheDocuments) {
   testing::internal::CaptureStderr();
   // {lines as read, replacement of [1,2) by "x" and "y", the text after it}
