@@ -28,7 +28,8 @@
   F(PQtransactionStatus)
 
 struct LibPq {
-#define ZQ_LIBPQ_MEMBER(name) decltype(&::name) name;
+// The argument is the member's name, which takes no parentheses.
+#define ZQ_LIBPQ_MEMBER(name) decltype(&::name) name;  // NOLINT(bugprone-macro-parentheses)
   ZQ_LIBPQ_FUNCTIONS(ZQ_LIBPQ_MEMBER)
 #undef ZQ_LIBPQ_MEMBER
 };

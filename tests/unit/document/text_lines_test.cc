@@ -113,18 +113,31 @@ TEST(AppendText, SameLinesAsGetline) {
   const std::vector<std::string> texts = {"",         "a",         "a\n",     "\n",
                                           "\n\n",     "a\n\nb",    "a\r\nb\r\n", "a\rb\r",
                                           "a\r\n\r\n", "\r",        "x\n\r"};
-  for (const std::string& text : texts) {
-    TextLines appended;
-    appended.push_back("first");
-    appended.append_text(text);
-    TextLines read;
-    read.push_back("first");
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) read.push_back(line);
-    EXPECT_TRUE(appended == read) << testing::PrintToString(text);
-    EXPECT_EQ(appended.text(), read.text()) << testing::PrintToString(text);
+  testing::internal::CaptureStderr();
+  // Appended to an empty document and behind a line already there.
+  for (const bool behind : {false, true}) {
+    for (const std::string& text : texts) {
+      TextLines appended;
+      TextLines read;
+      if (behind) {
+        appended.push_back("first");
+        read.push_back("first");
+      }
+      appended.append_text(text);
+      std::istringstream in(text);
+      std::string line;
+      while (std::getline(in, line)) read.push_back(line);
+      EXPECT_TRUE(appended == read) << testing::PrintToString(text);
+      EXPECT_EQ(appended.text(), read.text()) << testing::PrintToString(text);
+      // Edits at either end see the same lines.
+      appended.replace(0, 0, 0, std::string("x\n"), "T");
+      read.replace(0, 0, 0, std::string("x\n"), "T");
+      appended.push_back("last");
+      read.push_back("last");
+      EXPECT_EQ(appended.text(), read.text()) << testing::PrintToString(text);
+    }
   }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(LineEnds, ReadLinesKeepTheirsAndNewLinesTakeTheDocuments) {
