@@ -5,9 +5,9 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
-#include <stdexcept>
 #include <vector>
 
 #include "document/directive_failed.h"
@@ -182,8 +182,8 @@ void connect_database(const std::string& spec) {
 // ending) on its `lines`; returns the processed lines. A document that its
 // processor skips is reported and returned as read, with `skipped` set. A
 // script's new data file joins `batch`.
-TextLines process_document(const std::string& name, TextLines lines,
-                           const RunDecisions& decisions, bool& skipped, FileBatch& batch) {
+TextLines process_document(const std::string& name, TextLines lines, const RunDecisions& decisions,
+                           bool& skipped, FileBatch& batch) {
   const DocumentFormat* format = find_document_format(name, gopt_filetype);
   if (format == nullptr)
     throw std::runtime_error("--- Error processing " + name +

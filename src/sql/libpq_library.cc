@@ -34,12 +34,12 @@ bool load_libpq(const char* file, LibPq& table, std::string& why) {
     return false;
   }
   // Each pointer gets the symbol of its own name; a missing one ends the load.
-#define ZQ_LIBPQ_RESOLVE(name)                                              \
+#define ZQ_LIBPQ_RESOLVE(name)                                               \
   table.name = reinterpret_cast<decltype(table.name)>(dlsym(handle, #name)); \
-  if (table.name == nullptr) {                                              \
-    why = std::string(file) + " has no function " #name;                    \
-    dlclose(handle);                                                        \
-    return false;                                                           \
+  if (table.name == nullptr) {                                               \
+    why = std::string(file) + " has no function " #name;                     \
+    dlclose(handle);                                                         \
+    return false;                                                            \
   }
   ZQ_LIBPQ_FUNCTIONS(ZQ_LIBPQ_RESOLVE)
 #undef ZQ_LIBPQ_RESOLVE

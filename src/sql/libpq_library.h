@@ -18,13 +18,33 @@
 #include <string>
 
 // Every libpq function the PostgreSQL backend calls.
-#define ZQ_LIBPQ_FUNCTIONS(F)                                                                   \
-  F(PQclear)                                                                                    \
-  F(PQconnectdb) F(PQenterPipelineMode) F(PQerrorMessage) F(PQexec) F(PQexecParams)             \
-  F(PQexitPipelineMode) F(PQfinish) F(PQfname) F(PQgetResult) F(PQgetisnull) F(PQgetlength)      \
-  F(PQgetvalue) F(PQnfields) F(PQntuples) F(PQpipelineSync) F(PQputCopyData) F(PQputCopyEnd)    \
-  F(PQresStatus) F(PQresultErrorMessage) F(PQresultStatus) F(PQsendPrepare)                     \
-  F(PQsendQueryParams) F(PQsendQueryPrepared) F(PQserverVersion) F(PQstatus)                    \
+#define ZQ_LIBPQ_FUNCTIONS(F) \
+  F(PQclear)                  \
+  F(PQconnectdb)              \
+  F(PQenterPipelineMode)      \
+  F(PQerrorMessage)           \
+  F(PQexec)                   \
+  F(PQexecParams)             \
+  F(PQexitPipelineMode)       \
+  F(PQfinish)                 \
+  F(PQfname)                  \
+  F(PQgetResult)              \
+  F(PQgetisnull)              \
+  F(PQgetlength)              \
+  F(PQgetvalue)               \
+  F(PQnfields)                \
+  F(PQntuples)                \
+  F(PQpipelineSync)           \
+  F(PQputCopyData)            \
+  F(PQputCopyEnd)             \
+  F(PQresStatus)              \
+  F(PQresultErrorMessage)     \
+  F(PQresultStatus)           \
+  F(PQsendPrepare)            \
+  F(PQsendQueryParams)        \
+  F(PQsendQueryPrepared)      \
+  F(PQserverVersion)          \
+  F(PQstatus)                 \
   F(PQtransactionStatus)
 
 struct LibPq {

@@ -425,7 +425,8 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     // Between two sync points the server runs the statements in one implicit
     // transaction: outside a transaction block that would change which rows a
     // failure leaves behind.
-    if (libpq().PQtransactionStatus(conn_) != PQTRANS_INTRANS || libpq().PQenterPipelineMode(conn_) != 1) {
+    if (libpq().PQtransactionStatus(conn_) != PQTRANS_INTRANS ||
+        libpq().PQenterPipelineMode(conn_) != 1) {
       const PgSqlQuery run_now(*this, sql, params, nulls);
       return;
     }
@@ -436,7 +437,8 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   if (found == statement_index_.end()) {
     found = statement_index_.emplace(sql, statements_.size()).first;
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
-    if (libpq().PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
+    const std::string& name = statements_.back().name;
+    if (libpq().PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) != 1) {
       failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
       flush();
     }
@@ -449,7 +451,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   for (size_t k = 0; k < params.size(); ++k)
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
   if (libpq().PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
-                          values.data(), nullptr, nullptr, 0) != 1) {
+                                  values.data(), nullptr, nullptr, 0) != 1) {
     if (failure_.empty())
       failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
     flush();
@@ -469,8 +471,8 @@ void PgSqlDatabase::flush() {
   if (failure_.empty()) {
     for (size_t i = 0; i < statements_.size(); ++i) {
       const std::string release = "DEALLOCATE " + statements_[i].name;
-      if (libpq().PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
-          1) {
+      if (libpq().PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                                    0) != 1) {
         failure_ = failure_text(release, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
         break;
       }
@@ -530,7 +532,9 @@ void PgSqlDatabase::collect_batch() {
     }
     libpq().PQclear(res);
     // The results of one request end with a null.
-    while ((res = libpq().PQgetResult(conn_)) != nullptr && libpq().PQstatus(conn_) == CONNECTION_OK) libpq().PQclear(res);
+    while ((res = libpq().PQgetResult(conn_)) != nullptr &&
+           libpq().PQstatus(conn_) == CONNECTION_OK)
+      libpq().PQclear(res);
     libpq().PQclear(res);
     if (libpq().PQstatus(conn_) != CONNECTION_OK) {
       abandon(request);
@@ -623,7 +627,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
   for (size_t k = 0; k < params.size(); ++k)
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
   res_ = libpq().PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
-                      values.data(), nullptr, nullptr, 0);
+                              values.data(), nullptr, nullptr, 0);
   check_status();
 }
 

@@ -110,9 +110,8 @@ TEST(WriteStream, EveryLineEnded) {
 // A text appended at once gives the lines that reading it with std::getline
 // gives, line ends included, and writes back as it was (given a last newline).
 TEST(AppendText, SameLinesAsGetline) {
-  const std::vector<std::string> texts = {"",         "a",         "a\n",     "\n",
-                                          "\n\n",     "a\n\nb",    "a\r\nb\r\n", "a\rb\r",
-                                          "a\r\n\r\n", "\r",        "x\n\r"};
+  const std::vector<std::string> texts = {
+      "", "a", "a\n", "\n", "\n\n", "a\n\nb", "a\r\nb\r\n", "a\rb\r", "a\r\n\r\n", "\r", "x\n\r"};
   testing::internal::CaptureStderr();
   // Appended to an empty document and behind a line already there.
   for (const bool behind : {false, true}) {

@@ -401,9 +401,9 @@ TEST_F(SqlAggregates, OrderStatisticsEdges) {
       {"mode(x)", "1,2,2,3,3,3", Int(3)},
       {"mode(x)", "7", Int(7)},
       {"mode(x)", "7.5", Real(7.5)},
-      {"mode(x)", "1,1,2.5", Real(1.0)},           // integers counted as reals
-      {"mode(x)", "1,2,1.0,2.0,2", Real(2.0)},     // 2 and 2.0 are one value
-      {"mode(x)", "0.0,-0.0,1", Real(0.0)},        // so are 0.0 and -0.0
+      {"mode(x)", "1,1,2.5", Real(1.0)},        // integers counted as reals
+      {"mode(x)", "1,2,1.0,2.0,2", Real(2.0)},  // 2 and 2.0 are one value
+      {"mode(x)", "0.0,-0.0,1", Real(0.0)},     // so are 0.0 and -0.0
       {"mode(x)", "9007199254740993,9007199254740992,0.5", Real(9007199254740992.0)},
       {"mode(x)", "'a','b',1", Real(0.0)},  // texts that read as no number count as 0.0
       {"mode(x)", "NULL,4,NULL", Int(4)},
@@ -451,7 +451,7 @@ TEST_F(SqlAggregates, OrderStatisticsAgreeWithCountedRuns) {
     std::vector<int64_t> values;
     std::string list;
     for (int i = 0; i < size; ++i) {
-      values.push_back(static_cast<int64_t>(random() % spread) - spread / 2);
+      values.push_back(static_cast<int64_t>(random() % static_cast<uint32_t>(spread)) - spread / 2);
       list += (i == 0 ? "" : ",") + std::to_string(values.back());
     }
     std::map<int64_t, int64_t> runs;
