@@ -1,5 +1,7 @@
 // Times the order-statistics aggregates over long groups in an in-memory SQLite database and
-// prints the figures with the process's memory high-water mark.
+// prints the figures with the process's memory high-water mark. Every query but the table's
+// creation runs three times; the least time is shown. bench/aggregate-bench runs the same
+// queries in DuckDB beside it.
 //
 // Usage: zq_aggregate_bench [ROWS]   (default 10000000)
 #include <sqlite3.h>
@@ -26,8 +28,8 @@ double status_mib(const std::string& field) {
   return -1;
 }
 
-// Runs `sql`, prints its first value, the wall time and memory; exits on an error.
-void measure(sqlite3* db, const char* label, const std::string& sql) {
+// Runs `sql` once, returns its first value (or "-") and stores the wall time; exits on an error.
+std::string run(sqlite3* db, const char* label, const std::string& sql, double* seconds) {
   const auto start = std::chrono::steady_clock::now();
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -43,8 +45,19 @@ void measure(sqlite3* db, const char* label, const std::string& sql) {
                                 ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
                                 : "-";
   sqlite3_finalize(stmt);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return value;
+}
+
+// Runs `sql` `times` times and prints its first value, the least wall time and memory.
+void measure(sqlite3* db, const char* label, const std::string& sql, int times = 3) {
+  double seconds = 0;
+  std::string value = run(db, label, sql, &seconds);
+  for (int i = 1; i < times; ++i) {
+    double again = 0;
+    run(db, label, sql, &again);
+    if (again < seconds) seconds = again;
+  }
   std::printf("%-34s %9.3f s   result %-22s rss %7.1f MiB   peak %7.1f MiB\n", label, seconds,
               value.c_str(), status_mib("VmRSS"), status_mib("VmHWM"));
   std::fflush(stdout);
@@ -65,7 +78,7 @@ int main(int argc, char** argv) {
   std::printf("%lld sorted values\n", rows);
   measure(db, "median, generated rows", series + "SELECT median(x) FROM c");
   measure(db, "count, generated rows (baseline)", series + "SELECT count(x) FROM c");
-  measure(db, "create table", "CREATE TABLE t AS " + series + "SELECT x, x + 0.5 AS r FROM c");
+  measure(db, "create table", "CREATE TABLE t AS " + series + "SELECT x, x + 0.5 AS r FROM c", 1);
   measure(db, "count (scan baseline)", "SELECT count(x) FROM t");
   measure(db, "median, ascending integers", "SELECT median(x) FROM t");
   measure(db, "median, descending integers", "SELECT median(-x) FROM t");
@@ -73,7 +86,10 @@ int main(int argc, char** argv) {
   measure(db, "median, integers then one real",
           "SELECT median(v) FROM (SELECT x AS v FROM t UNION ALL SELECT 0.5)");
   measure(db, "mode, 1000 distinct values", "SELECT mode(x % 1000) FROM t");
+  measure(db, "mode, distinct values", "SELECT mode(x) FROM t");
   measure(db, "quantile 0.9", "SELECT quantile(x, 0.9) FROM t");
+  measure(db, "lower_quartile", "SELECT lower_quartile(x) FROM t");
+  measure(db, "upper_quartile", "SELECT upper_quartile(x) FROM t");
   measure(db, "variance", "SELECT variance(x) FROM t");
   sqlite3_close(db);
   return 0;

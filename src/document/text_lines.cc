@@ -1,5 +1,7 @@
 #include "document/text_lines.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -30,6 +32,48 @@ void TextLines::push_back(std::string line) {
   cr_lines_ += cr ? 1 : 0;
 }
 
+void TextLines::append_text(const std::string& text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  size_t count = 0;
+  for (const char* p = begin; p != end; ++count) {
+    const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
+  }
+  if (!empty()) {
+    move_edit_point(size());
+    before_.reserve(before_.size() + count);
+    before_cr_.reserve(before_cr_.size() + count);
+    for (const char* p = begin; p != end;) {
+      const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      const char* const line_end = nl == nullptr ? end : static_cast<const char*>(nl);
+      push_back(std::string(p, line_end));
+      p = nl == nullptr ? end : line_end + 1;
+    }
+    return;
+  }
+  // A whole document: its lines go after the edit point, which stands at the
+  // first line, where the processors begin; room for all of them is made on
+  // both sides at once, so that neither side grows by copying.
+  after_.reserve(count);
+  after_cr_.reserve(count);
+  for (const char* p = begin; p != end;) {
+    const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* line_end = nl == nullptr ? end : static_cast<const char*>(nl);
+    const char* const next = nl == nullptr ? end : line_end + 1;
+    const bool cr = line_end != p && line_end[-1] == '\r';
+    if (cr) --line_end;
+    after_.emplace_back(p, line_end);
+    after_cr_.push_back(cr);
+    cr_lines_ += cr ? 1 : 0;
+    p = next;
+  }
+  std::reverse(after_.begin(), after_.end());
+  std::reverse(after_cr_.begin(), after_cr_.end());
+  before_.reserve(count);
+  before_cr_.reserve(count);
+}
+
 bool TextLines::operator==(const TextLines& other) const {
   if (size() != other.size()) return false;
   for (size_t i = 0; i < size(); ++i) {
@@ -47,7 +91,10 @@ void TextLines::write_stream(std::ostream& out) const {
 }
 
 std::string TextLines::text() const {
+  size_t length = 0;
+  for (size_t i = 0; i < size(); ++i) length += (*this)[i].size() + (ends_in_cr(i) ? 2 : 1);
   std::string text;
+  text.reserve(length);
   for (size_t i = 0; i < size(); ++i) {
     text += (*this)[i];
     text += ends_in_cr(i) ? "\r\n" : "\n";

@@ -75,6 +75,9 @@ class TextLines {
   void emplace_back(Args&&... args) {
     push_back(std::string(std::forward<Args>(args)...));
   }
+  // Appends the lines of `text` as reading it with std::getline would: a
+  // newline ends each line, and a last line needs none.
+  void append_text(const std::string& text);
 
   // Same lines in the same order, wherever the edit points stand.
   bool operator==(const TextLines& other) const;

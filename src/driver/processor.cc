@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "document/directive_failed.h"
@@ -200,18 +202,12 @@ RunDecisions connect_database(const ProcessorOptions& options) {
   return decisions;
 }
 
-// Reads one document from `in` and runs the processor of its format (by -f
-// or by the name's ending) on it; returns the processed lines. A document
-// that its processor skips is reported and returned as read, with `skipped`
-// set. A script's new data file joins `batch`.
-TextLines process_document(const std::string& name, std::istream& in, const RunDecisions& decisions,
+// Runs the processor of the document's format (by -f or by the name's
+// ending) on its `lines`; returns the processed lines. A document that its
+// processor skips is reported and returned as read, with `skipped` set. A
+// script's new data file joins `batch`.
+TextLines process_document(const std::string& name, TextLines lines, const RunDecisions& decisions,
                            bool& skipped, FileBatch& batch) {
-  TextLines lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  // A signal ends a read blocked on a terminal or pipe: the text is not all there.
-  check_interrupt();
-
   const DocumentFormat* format = find_document_format(name, gopt_filetype);
   if (format == nullptr)
     throw std::runtime_error("--- Error processing " + name +
@@ -251,11 +247,20 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
           if (error != 0) throw std::runtime_error(read_error_message(name, error));
         }
       }
-      std::istringstream file(as_read.content);
+      TextLines read;
+      if (from_stdin) {
+        std::string line;
+        while (std::getline(std::cin, line)) read.push_back(line);
+        // A signal ends a read blocked on a terminal or pipe: the text is
+        // not all there.
+        check_interrupt();
+      } else {
+        read.append_text(as_read.content);
+      }
       bool this_skipped = false;
       FileBatch batch;
       const TextLines lines =
-          process_document(name, from_stdin ? std::cin : file, decisions, this_skipped, batch);
+          process_document(name, std::move(read), decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
       sink.take(name, lines, batch, this_skipped, std::move(as_read));
     });

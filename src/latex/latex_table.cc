@@ -160,9 +160,11 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
     std::string row;
     for (unsigned int c = 0; c < num_cols; ++c) {
       if (c > 0) row += form.separator;
-      row += std::string(widths[c] - cells[r][c].size(), ' ') + cells[r][c];
+      row.append(widths[c] - cells[r][c].size(), ' ');
+      row += cells[r][c];
     }
-    block.push_back(row + form.row_end);
+    row += form.row_end;
+    block.push_back(std::move(row));
   }
 
   const size_t k = first_comment(lines, ln);

@@ -1,6 +1,5 @@
 #include "sql/pg_database.h"
 
-#include <libpq-fe.h>
 #include <pg_config.h>
 #include <pg_config_manual.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "sql/conninfo_mask.h"
+#include "sql/libpq_library.h"
 #include "util/interrupt.h"
 #include "util/notice.h"
 #include "util/strings.h"
@@ -45,9 +45,9 @@ bool holds_nul(std::string_view text) {
 // severities below it ("table ... does not exist, skipping") as progress
 // notices, which -q drops; WARNING always prints.
 void receive_notice(void* /*arg*/, const PGresult* res) {
-  std::string message = PQresultErrorMessage(res);
+  std::string message = libpq().PQresultErrorMessage(res);
   if (!message.empty() && message.back() == '\n') message.pop_back();
-  const char* severity = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+  const char* severity = libpq().PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
   if (severity != nullptr && std::strcmp(severity, "WARNING") == 0) {
     print_remark(std::move(message));
   } else {
@@ -203,10 +203,10 @@ PgRowInserter::~PgRowInserter() {
   copying_ = false;
   pg_.copying_ = nullptr;
   pg_conn* const conn = pg_.handle();
-  if (PQputCopyEnd(conn, "import abandoned") == 1) {
-    while (PGresult* res = PQgetResult(conn)) {
-      const bool copy_state = PQresultStatus(res) == PGRES_COPY_IN;
-      PQclear(res);
+  if (libpq().PQputCopyEnd(conn, "import abandoned") == 1) {
+    while (PGresult* res = libpq().PQgetResult(conn)) {
+      const bool copy_state = libpq().PQresultStatus(res) == PGRES_COPY_IN;
+      libpq().PQclear(res);
       if (copy_state) break;
     }
   }
@@ -218,7 +218,7 @@ void PgRowInserter::clear_shapes() {
 }
 
 bool PgRowInserter::plain_table() {
-  if (PQserverVersion(pg_.handle()) < 120000) return false;  // No pg_partition_tree().
+  if (libpq().PQserverVersion(pg_.handle()) < 120000) return false;  // No pg_partition_tree().
   // The table and its partitions, if any.
   const std::string sql =
       "WITH rel AS (SELECT pg_catalog.to_regclass($1) AS oid), tree AS (SELECT oid AS relid FROM "
@@ -234,7 +234,7 @@ void PgRowInserter::begin_copy() {
   // Rows sent through statements before go first.
   pg_.flush();
   pg_conn* const conn = pg_.handle();
-  if (PQtransactionStatus(conn) != PQTRANS_INTRANS) {
+  if (libpq().PQtransactionStatus(conn) != PQTRANS_INTRANS) {
     bulk_ = false;
     return;
   }
@@ -254,9 +254,9 @@ void PgRowInserter::begin_copy() {
     }
     if (!bulk_) return;
   }
-  PGresult* const res = PQexec(conn, copy_sql_.c_str());
-  const ExecStatusType status = PQresultStatus(res);
-  PQclear(res);
+  PGresult* const res = libpq().PQexec(conn, copy_sql_.c_str());
+  const ExecStatusType status = libpq().PQresultStatus(res);
+  libpq().PQclear(res);
   if (status != PGRES_COPY_IN) {
     bulk_ = false;
     pg_.execute(rollback);
@@ -299,7 +299,7 @@ void PgRowInserter::send() {
   pg_conn* const conn = pg_.handle();
   while (!send_failed_ && sent_ < chunk_.size()) {
     const size_t n = std::min(chunk_.size() - sent_, size_t{1} << 30);
-    if (PQputCopyData(conn, chunk_.data() + sent_, static_cast<int>(n)) != 1) {
+    if (libpq().PQputCopyData(conn, chunk_.data() + sent_, static_cast<int>(n)) != 1) {
       send_failed_ = true;
       break;
     }
@@ -313,18 +313,18 @@ void PgRowInserter::end_copy() {
   pg_.copying_ = nullptr;
   pg_conn* const conn = pg_.handle();
   send();
-  bool ok = !send_failed_ && PQputCopyEnd(conn, nullptr) == 1;
+  bool ok = !send_failed_ && libpq().PQputCopyEnd(conn, nullptr) == 1;
   copy_failure_.clear();
   if (ok) {
     ExecStatusType status = PGRES_FATAL_ERROR;
     bool first = true;
-    while (PGresult* res = PQgetResult(conn)) {
-      const ExecStatusType s = PQresultStatus(res);
+    while (PGresult* res = libpq().PQgetResult(conn)) {
+      const ExecStatusType s = libpq().PQresultStatus(res);
       if (first) {
         status = s;
         if (s != PGRES_COMMAND_OK) copy_failure_ = pg_.reason(res);
       }
-      PQclear(res);
+      libpq().PQclear(res);
       first = false;
       if (s == PGRES_COPY_IN) break;
     }
@@ -348,7 +348,7 @@ void PgRowInserter::resend_chunk() {
     // the reason the COPY failed.
     throw std::runtime_error(PgSqlDatabase::failure_text(
         row_shapes_.empty() ? std::string() : shapes_[row_shapes_.front()].sql,
-        PQresStatus(PGRES_FATAL_ERROR),
+        libpq().PQresStatus(PGRES_FATAL_ERROR),
         copy_failure_.empty() ? pg_.reason(nullptr) : copy_failure_));
   }
   std::vector<std::string> columns;
@@ -381,25 +381,31 @@ void PgSqlDatabase::end_copy() {
 
 PgSqlDatabase::~PgSqlDatabase() {
   stop_.reset();
-  if (cancel_ != nullptr) PQfreeCancel(cancel_);
-  if (conn_ != nullptr) PQfinish(conn_);
+  if (cancel_ != nullptr) libpq().PQfreeCancel(cancel_);
+  if (conn_ != nullptr) libpq().PQfinish(conn_);
 }
 
 bool PgSqlDatabase::initialize(const std::string& conninfo) {
   print_notice("Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + "\".");
-  conn_ = PQconnectdb(conninfo.c_str());
-  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+  std::string why;
+  if (libpq_functions(why) == nullptr) {
+    std::cerr << "Connection to PostgreSQL failed: the PostgreSQL client library " << why
+              << std::endl;
+    return false;
+  }
+  conn_ = libpq().PQconnectdb(conninfo.c_str());
+  if (conn_ != nullptr && libpq().PQstatus(conn_) == CONNECTION_OK) {
     // A signal asks the server to cancel the running statement.
-    cancel_ = PQgetCancel(conn_);
+    cancel_ = libpq().PQgetCancel(conn_);
     if (cancel_ != nullptr) {
       stop_ = std::make_unique<InterruptStop>(
           [](void* cancel) noexcept {
             char error[256];
-            PQcancel(static_cast<PGcancel*>(cancel), error, sizeof error);
+            libpq().PQcancel(static_cast<PGcancel*>(cancel), error, sizeof error);
           },
           cancel_);
     }
-    PQsetNoticeReceiver(conn_, &receive_notice, nullptr);
+    libpq().PQsetNoticeReceiver(conn_, &receive_notice, nullptr);
     return true;
   }
   // The library's message may quote the connection text, password included.
@@ -412,7 +418,7 @@ namespace {
 // Owns the option array of PQconninfoParse() or PQconndefaults().
 struct ConninfoOptions {
   explicit ConninfoOptions(PQconninfoOption* o) : options(o) {}
-  ~ConninfoOptions() { PQconninfoFree(options); }
+  ~ConninfoOptions() { libpq().PQconninfoFree(options); }
   ConninfoOptions(const ConninfoOptions&) = delete;
   ConninfoOptions& operator=(const ConninfoOptions&) = delete;
 
@@ -434,16 +440,19 @@ std::string text_or_empty(const char* text) { return text != nullptr ? text : ""
 std::string PgSqlDatabase::connect_refusal(const std::string& conninfo,
                                            const DocumentAccess& access) const {
   if (access.trusted()) return "";
+  // Without the library no connection is tried at all; the attempt says why.
+  std::string unloaded;
+  if (libpq_functions(unloaded) == nullptr) return "";
   char* error = nullptr;
-  const ConninfoOptions given(PQconninfoParse(conninfo.c_str(), &error));
-  PQfreemem(error);
+  const ConninfoOptions given(libpq().PQconninfoParse(conninfo.c_str(), &error));
+  libpq().PQfreemem(error);
   // The library fails on such a text before it connects anywhere.
   if (given.options == nullptr) return "";
   if (given.value("service").has_value()) return "a service, whose server is not checked";
   // What the text leaves unset comes from the environment (a service of
   // PGSERVICE included) and the library's defaults; what is empty then takes
   // the library's built-in value.
-  const ConninfoOptions defaults(PQconndefaults());
+  const ConninfoOptions defaults(libpq().PQconndefaults());
   const auto effective = [&](const char* keyword, const char* builtin) {
     std::string value = given.value(keyword).value_or(defaults.value(keyword).value_or(""));
     return value.empty() ? std::string(builtin) : value;
@@ -458,24 +467,24 @@ std::string PgSqlDatabase::connect_refusal(const std::string& conninfo,
 }
 
 std::optional<ServerAddress> PgSqlDatabase::server_address() const {
-  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return std::nullopt;
-  return ServerAddress{text_or_empty(PQhost(conn_)), text_or_empty(PQport(conn_)),
-                       text_or_empty(PQhostaddr(conn_))};
+  if (conn_ == nullptr || libpq().PQstatus(conn_) != CONNECTION_OK) return std::nullopt;
+  return ServerAddress{text_or_empty(libpq().PQhost(conn_)), text_or_empty(libpq().PQport(conn_)),
+                       text_or_empty(libpq().PQhostaddr(conn_))};
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {
   flush();
-  PGresult* const res = PQexec(conn_, sql.c_str());
-  const ExecStatusType status = PQresultStatus(res);
+  PGresult* const res = libpq().PQexec(conn_, sql.c_str());
+  const ExecStatusType status = libpq().PQresultStatus(res);
   const std::string why = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK
                               ? std::string()
                               : reason(res);
-  PQclear(res);
+  libpq().PQclear(res);
   if (status == PGRES_TUPLES_OK) {
     std::cerr << "SQL query " << sql << "\nReturn TUPLES!!!" << std::endl;
   } else if (status != PGRES_COMMAND_OK) {
     check_interrupt();
-    throw std::runtime_error(failure_text(sql, PQresStatus(status), why));
+    throw std::runtime_error(failure_text(sql, libpq().PQresStatus(status), why));
   }
   return true;
 }
@@ -511,7 +520,8 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     // Between two sync points the server runs the statements in one implicit
     // transaction: outside a transaction block that would change which rows a
     // failure leaves behind.
-    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || PQenterPipelineMode(conn_) != 1) {
+    if (libpq().PQtransactionStatus(conn_) != PQTRANS_INTRANS ||
+        libpq().PQenterPipelineMode(conn_) != 1) {
       const PgSqlQuery run_now(*this, sql, params, nulls);
       return;
     }
@@ -522,8 +532,9 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   if (found == statement_index_.end()) {
     found = statement_index_.emplace(sql, statements_.size()).first;
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
-    if (PQsendPrepare(conn_, statements_.back().name.c_str(), sql.c_str(), 0, nullptr) != 1) {
-      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+    const std::string& name = statements_.back().name;
+    if (libpq().PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) != 1) {
+      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
       flush();
     }
     pending_.push_back({Pending::kPrepare, found->second});
@@ -534,10 +545,10 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   values.reserve(params.size());
   for (size_t k = 0; k < params.size(); ++k)
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
-  if (PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
-                          values.data(), nullptr, nullptr, 0) != 1) {
+  if (libpq().PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
+                                  values.data(), nullptr, nullptr, 0) != 1) {
     if (failure_.empty())
-      failure_ = failure_text(sql, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
     flush();
   }
   pending_.push_back({Pending::kRow, found->second});
@@ -555,9 +566,9 @@ void PgSqlDatabase::flush() {
   if (failure_.empty()) {
     for (size_t i = 0; i < statements_.size(); ++i) {
       const std::string release = "DEALLOCATE " + statements_[i].name;
-      if (PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
-          1) {
-        failure_ = failure_text(release, PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+      if (libpq().PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                                    0) != 1) {
+        failure_ = failure_text(release, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
         break;
       }
       pending_.push_back({Pending::kRelease, i});
@@ -567,7 +578,7 @@ void PgSqlDatabase::flush() {
   while (syncs_in_flight_ > 0) collect_batch();
   // Fails only when results are left unread, which a broken connection makes
   // irrelevant.
-  PQexitPipelineMode(conn_);
+  libpq().PQexitPipelineMode(conn_);
   pipeline_ = false;
   statements_.clear();
   statement_index_.clear();
@@ -584,7 +595,7 @@ void PgSqlDatabase::flush() {
 void PgSqlDatabase::sync() {
   unsynced_ = 0;
   if (pending_.empty() || pending_.back().kind == Pending::kSync) return;
-  if (PQpipelineSync(conn_) != 1) {
+  if (libpq().PQpipelineSync(conn_) != 1) {
     abandon(pending_.back());
     return;
   }
@@ -595,15 +606,15 @@ void PgSqlDatabase::sync() {
 void PgSqlDatabase::collect_batch() {
   while (!pending_.empty()) {
     const Pending request = pending_.front();
-    PGresult* res = PQgetResult(conn_);
+    PGresult* res = libpq().PQgetResult(conn_);
     if (res == nullptr) {
       abandon(request);
       return;
     }
     pending_.pop_front();
-    const ExecStatusType status = PQresultStatus(res);
+    const ExecStatusType status = libpq().PQresultStatus(res);
     if (request.kind == Pending::kSync) {
-      PQclear(res);
+      libpq().PQclear(res);
       --syncs_in_flight_;
       if (status != PGRES_PIPELINE_SYNC) abandon(request);
       return;
@@ -612,14 +623,16 @@ void PgSqlDatabase::collect_batch() {
     // aborted), and in a transaction block rejects the batches after it.
     if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) &&
         request.kind != Pending::kRelease && failure_.empty()) {
-      failure_ = failure_text(statements_[request.statement].sql, PQresStatus(status),
-                              PQresultErrorMessage(res));
+      failure_ = failure_text(statements_[request.statement].sql, libpq().PQresStatus(status),
+                              libpq().PQresultErrorMessage(res));
     }
-    PQclear(res);
+    libpq().PQclear(res);
     // The results of one request end with a null.
-    while ((res = PQgetResult(conn_)) != nullptr && PQstatus(conn_) == CONNECTION_OK) PQclear(res);
-    PQclear(res);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    while ((res = libpq().PQgetResult(conn_)) != nullptr &&
+           libpq().PQstatus(conn_) == CONNECTION_OK)
+      libpq().PQclear(res);
+    libpq().PQclear(res);
+    if (libpq().PQstatus(conn_) != CONNECTION_OK) {
       abandon(request);
       return;
     }
@@ -631,7 +644,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
     // A sync point names no statement: blame the last one prepared.
     const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
     failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
-                            PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+                            libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
   }
   pending_.clear();
   unsynced_ = 0;
@@ -644,11 +657,11 @@ std::string PgSqlDatabase::failure_text(const std::string& sql, const char* stat
 }
 
 std::string PgSqlDatabase::reason(const pg_result* res) const {
-  const char* server = res != nullptr ? PQresultErrorMessage(res) : "";
+  const char* server = res != nullptr ? libpq().PQresultErrorMessage(res) : "";
   if (*server != '\0') return server;
   const char* library = errmsg();
   if (*library != '\0') return library;
-  return conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD
+  return conn_ == nullptr || libpq().PQstatus(conn_) == CONNECTION_BAD
              ? "the connection to the server is lost"
              : "the server gave no reason";
 }
@@ -691,13 +704,13 @@ std::string PgSqlDatabase::qualified_table(const std::string& table, bool tempor
 }
 
 const char* PgSqlDatabase::errmsg() const {
-  return conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory\n";
+  return conn_ != nullptr ? libpq().PQerrorMessage(conn_) : "out of memory\n";
 }
 
 PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query) : SqlQueryImpl(query), db_(db) {
   check_interrupt();
   db_.flush();
-  res_ = PQexec(db_.handle(), query.c_str());
+  res_ = libpq().PQexec(db_.handle(), query.c_str());
   check_status();
 }
 
@@ -711,25 +724,25 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
   values.reserve(params.size());
   for (size_t k = 0; k < params.size(); ++k)
     values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
-  res_ = PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
-                      values.data(), nullptr, nullptr, 0);
+  res_ = libpq().PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0);
   check_status();
 }
 
-PgSqlQuery::~PgSqlQuery() { PQclear(res_); }
+PgSqlQuery::~PgSqlQuery() { libpq().PQclear(res_); }
 
 void PgSqlQuery::check_status() {
-  const ExecStatusType status = PQresultStatus(res_);
+  const ExecStatusType status = libpq().PQresultStatus(res_);
   if (status != PGRES_BAD_RESPONSE && status != PGRES_FATAL_ERROR) return;
   const std::string why = db_.reason(res_);
-  PQclear(res_);
+  libpq().PQclear(res_);
   res_ = nullptr;
   check_interrupt();
-  throw std::runtime_error(PgSqlDatabase::failure_text(query(), PQresStatus(status), why));
+  throw std::runtime_error(PgSqlDatabase::failure_text(query(), libpq().PQresStatus(status), why));
 }
 
 void PgSqlQuery::require_tuples() const {
-  if (PQresultStatus(res_) != PGRES_TUPLES_OK) {
+  if (libpq().PQresultStatus(res_) != PGRES_TUPLES_OK) {
     throw std::runtime_error("SQL query " + visible_nul(query()) +
                              "\nDid not return tuples : " + db_.errmsg());
   }
@@ -737,16 +750,16 @@ void PgSqlQuery::require_tuples() const {
 
 unsigned int PgSqlQuery::num_rows() const {
   require_tuples();
-  return static_cast<unsigned int>(PQntuples(res_));
+  return static_cast<unsigned int>(libpq().PQntuples(res_));
 }
 
 unsigned int PgSqlQuery::num_cols() const {
   require_tuples();
-  return static_cast<unsigned int>(PQnfields(res_));
+  return static_cast<unsigned int>(libpq().PQnfields(res_));
 }
 
 std::string PgSqlQuery::col_name(unsigned int col) const {
-  const char* name = PQfname(res_, static_cast<int>(col));
+  const char* name = libpq().PQfname(res_, static_cast<int>(col));
   return name != nullptr ? name : "";
 }
 
@@ -764,13 +777,13 @@ std::string PgSqlQuery::text(unsigned int col) const {
 }
 
 bool PgSqlQuery::isNULL(unsigned int row, unsigned int col) const {
-  return PQgetisnull(res_, static_cast<int>(row), static_cast<int>(col)) != 0;
+  return libpq().PQgetisnull(res_, static_cast<int>(row), static_cast<int>(col)) != 0;
 }
 
 std::string PgSqlQuery::text(unsigned int row, unsigned int col) const {
   const int r = static_cast<int>(row);
   const int c = static_cast<int>(col);
-  const char* value = PQgetvalue(res_, r, c);
+  const char* value = libpq().PQgetvalue(res_, r, c);
   if (value == nullptr) return std::string();
-  return std::string(value, static_cast<size_t>(PQgetlength(res_, r, c)));
+  return std::string(value, static_cast<size_t>(libpq().PQgetlength(res_, r, c)));
 }

@@ -3,26 +3,11 @@
 // the others left-aligned; widths count bytes. Line breaks in names and cells
 // are written as blanks, so that every row stays one line.
 #include <algorithm>
-#include <locale>
-#include <sstream>
 #include <vector>
 
 #include "sql/sql_database.h"
+#include "util/numbers.h"
 #include "util/strings.h"
-
-namespace {
-
-// Whether extracting a double from `text` consumes all of it. Only reaching
-// the end counts, so a lone sign keeps a column numeric.
-bool reads_to_end(const std::string& text) {
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  double value = 0;
-  in >> value;
-  return in.eof();
-}
-
-}  // namespace
 
 std::string SqlQueryImpl::format_texttable() {
   read_complete();
@@ -40,31 +25,40 @@ std::string SqlQueryImpl::format_texttable() {
     for (unsigned int c = 0; c < cols; ++c) {
       const std::string t = single_line(text(r, c));
       widths[c] = std::max(widths[c], t.size());
-      if (numeric[c] && !t.empty() && !reads_to_end(t)) numeric[c] = false;
+      if (numeric[c] && !t.empty() && !extraction_reaches_end(t)) numeric[c] = false;
     }
   }
 
   std::string rule = "+-";
   for (unsigned int c = 0; c < cols; ++c) {
     if (c > 0) rule += "+-";
-    rule += std::string(widths[c] + 1, '-');
+    rule.append(widths[c] + 1, '-');
   }
   rule += "+\n";
 
-  std::string table = rule;
+  // Every line is as long as the rule.
+  std::string table;
+  table.reserve(rule.size() * (static_cast<size_t>(rows) + 4));
+  table += rule;
   table += "| ";
   for (unsigned int c = 0; c < cols; ++c) {
     if (c > 0) table += "| ";
-    table += std::string(widths[c] - names[c].size(), ' ') + names[c] + ' ';
+    table.append(widths[c] - names[c].size(), ' ');
+    table += names[c];
+    table += ' ';
   }
-  table += "|\n" + rule;
+  table += "|\n";
+  table += rule;
   for (unsigned int r = 0; r < rows; ++r) {
     table += "| ";
     for (unsigned int c = 0; c < cols; ++c) {
       if (c > 0) table += "| ";
       const std::string t = single_line(text(r, c));
-      const std::string fill(widths[c] - t.size(), ' ');
-      table += (numeric[c] ? fill + t : t + fill) + ' ';
+      const size_t fill = widths[c] - t.size();
+      if (numeric[c]) table.append(fill, ' ');
+      table += t;
+      if (!numeric[c]) table.append(fill, ' ');
+      table += ' ';
     }
     table += "|\n";
   }

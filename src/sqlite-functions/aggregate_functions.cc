@@ -2,25 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "sqlite-functions/argument_check.h"
-#include "sqlite-functions/ordered_tree.h"
 
 namespace {
-
-int64_t cell_int(const void* cell) {
-  int64_t value;
-  std::memcpy(&value, cell, sizeof value);
-  return value;
-}
-
-double cell_double(const void* cell) {
-  double value;
-  std::memcpy(&value, cell, sizeof value);
-  return value;
-}
 
 // The sample variance of a group, 0.0 for fewer than two values.
 double sample_variance(sqlite3_context* context) {
@@ -29,31 +19,30 @@ double sample_variance(sqlite3_context* context) {
   return state->m2 / static_cast<double>(state->count - 1);
 }
 
-// Carries the integer tree of a state into a new tree of doubles.
-struct Conversion {
-  map* target;
-  bool failed;
-};
+int64_t* int_values(const OrderState* state) { return static_cast<int64_t*>(state->values); }
+double* real_values(const OrderState* state) { return static_cast<double*>(state->values); }
 
-void convert_visit(const void* cell, int64_t count, void* arg) {
-  auto* conversion = static_cast<Conversion*>(arg);
-  if (conversion->failed) return;
-  const double value = static_cast<double>(cell_int(cell));
-  if (map_add(conversion->target, &value, count) != 0) conversion->failed = true;
+// Converts the integers stored so far to doubles, in place and in their order.
+void order_to_real(OrderState* state) {
+  auto* cells = static_cast<unsigned char*>(state->values);
+  for (int64_t i = 0; i < state->count; ++i) {
+    int64_t value;
+    std::memcpy(&value, cells + i * 8, sizeof value);
+    const double real = static_cast<double>(value);
+    std::memcpy(cells + i * 8, &real, sizeof real);
+  }
+  state->is_real = 1;
 }
 
-// Switches a state that holds integers to doubles; false when out of memory (state unchanged).
-bool order_to_real(OrderState* state) {
-  map real_tree = map_make(double_cmp);
-  Conversion conversion{&real_tree, false};
-  map_iterate(state->tree, convert_visit, &conversion);
-  if (conversion.failed) {
-    map_destroy(&real_tree);
-    return false;
-  }
-  map_destroy(state->tree);
-  *state->tree = real_tree;
-  state->is_real = 1;
+// Makes room for one more cell; false when out of memory (state unchanged). The array doubles,
+// so stepping costs amortised constant time; realloc moves large blocks without copying them.
+bool reserve_cell(OrderState* state) {
+  if (state->count < state->capacity) return true;
+  const int64_t capacity = state->capacity == 0 ? 64 : state->capacity * 2;
+  void* grown = std::realloc(state->values, static_cast<size_t>(capacity) * 8);
+  if (grown == nullptr) return false;
+  state->values = grown;
+  state->capacity = capacity;
   return true;
 }
 
@@ -61,95 +50,197 @@ bool order_to_real(OrderState* state) {
 // argument, null for the other aggregates.
 void order_step(sqlite3_context* context, sqlite3_value* x, int type, sqlite3_value* fraction) {
   auto* state = static_cast<OrderState*>(sqlite3_aggregate_context(context, sizeof(OrderState)));
-  if (state == nullptr) {
+  if (state == nullptr || !reserve_cell(state)) {
     sqlite3_result_error_nomem(context);
     return;
   }
   const bool real_value = type != SQLITE_INTEGER;
-  if (state->tree == nullptr) {
-    state->tree = static_cast<map*>(xcalloc(1, sizeof(map), "order_step"));
-    if (state->tree == nullptr) {
-      sqlite3_result_error_nomem(context);
-      return;
-    }
-    *state->tree = map_make(real_value ? double_cmp : int_cmp);
+  if (state->count == 0) {
     state->is_real = real_value ? 1 : 0;
     if (fraction != nullptr) state->fraction = sqlite3_value_double(fraction);
-  } else if (real_value && state->is_real == 0 && !order_to_real(state)) {
-    sqlite3_result_error_nomem(context);
-    return;
+  } else if (real_value && state->is_real == 0) {
+    order_to_real(state);
   }
-  int status;
   if (state->is_real != 0) {
-    const double value = sqlite3_value_double(x);
-    status = map_insert(state->tree, &value);
+    real_values(state)[state->count] = sqlite3_value_double(x);
   } else {
-    const int64_t value = sqlite3_value_int64(x);
-    status = map_insert(state->tree, &value);
-  }
-  if (status != 0) {
-    sqlite3_result_error_nomem(context);
-    return;
+    int_values(state)[state->count] = sqlite3_value_int64(x);
   }
   ++state->count;
 }
 
-// Frees the tree of a state.
-void free_tree(OrderState* state) {
-  map_destroy(state->tree);
-  xfree(state->tree);
-  state->tree = nullptr;
+// Frees the values of a state.
+void free_values(OrderState* state) {
+  std::free(state->values);
+  state->values = nullptr;
+  state->count = 0;
+  state->capacity = 0;
 }
 
-void mode_visit(const void* cell, int64_t count, void* arg) {
-  auto* state = static_cast<OrderState*>(arg);
-  if (count == state->passed) {
-    ++state->hits;
-  } else if (count > state->passed) {
-    if (state->is_real != 0) {
-      state->real_acc = cell_double(cell);
-    } else {
-      state->int_acc = cell_int(cell);
-    }
-    state->passed = count;
-    state->hits = 1;
+// The value that covers position `position` of the ascending order of `values`, as the ordered
+// counting of equal values defines it: element i covers the positions from i to i + 1, a value
+// the positions of all its elements. A position on the border between two distinct values takes
+// both, which `Taken` then averages; a position outside 0 .. size takes none. Reorders `values`.
+template <typename T>
+struct Taken {
+  T first;   // the smaller value taken
+  T second;  // the larger one; meaningful when hits is 2
+  int hits;  // distinct values taken: 0, 1 or 2
+};
+
+template <typename T>
+Taken<T> select_position(T* values, int64_t size, double position) {
+  Taken<T> taken{T(), T(), 0};
+  if (!(position >= 0.0 && position <= static_cast<double>(size))) return taken;
+  const double floor = std::floor(position);
+  const auto index = static_cast<int64_t>(floor);
+  if (floor != position || index == 0 || index == size) {
+    // Inside one element, or at either end: one element covers the position.
+    const int64_t at = index == size ? size - 1 : index;
+    std::nth_element(values, values + at, values + size);
+    taken.first = values[at];
+    taken.hits = 1;
+    return taken;
   }
-}
-
-void position_visit(const void* cell, int64_t count, void* arg) {
-  auto* state = static_cast<OrderState*>(arg);
-  if (state->done != 0) return;
-  if (static_cast<double>(state->passed + count) >= state->position) {
-    if (static_cast<double>(state->passed) <= state->position) {
-      ++state->hits;
-      if (state->is_real != 0) {
-        state->real_acc += cell_double(cell);
-      } else {
-        // The first value taken is kept exact; a second one (a position on the border between
-        // two values) makes the result their real mean, summed without integer overflow.
-        if (state->hits == 1) state->int_acc = cell_int(cell);
-        state->real_acc += static_cast<double>(cell_int(cell));
-      }
-    } else {
-      state->done = 1;
-      return;
-    }
+  // On the border between elements index - 1 and index.
+  std::nth_element(values, values + index, values + size);
+  const T above = values[index];
+  const T below = *std::max_element(values, values + index);
+  taken.first = below;
+  taken.hits = 1;
+  if (below < above) {
+    taken.second = above;
+    taken.hits = 2;
   }
-  state->passed += count;
+  return taken;
 }
 
-// Result of median, quartiles and quantile once `position` is set.
-void positionFinal(sqlite3_context* context, OrderState* state) {
-  if (state->tree == nullptr) return;
-  state->done = 0;
-  map_iterate(state->tree, position_visit, state);
-  free_tree(state);
-  if (state->hits == 0) return;  // the position lies outside the group: NULL
-  if (state->is_real == 0 && state->hits == 1) {
-    sqlite3_result_int64(context, state->int_acc);
+// Result of median, quartiles and quantile at `position`; frees the values.
+void position_result(sqlite3_context* context, OrderState* state, double position) {
+  if (state->values == nullptr) return;
+  if (state->is_real != 0) {
+    const Taken<double> taken = select_position(real_values(state), state->count, position);
+    free_values(state);
+    if (taken.hits == 0) return;  // the position lies outside the group: NULL
+    // Summed from 0.0 in ascending order, so a zero result is never negative.
+    double sum = 0.0;
+    sum += taken.first;
+    if (taken.hits == 2) sum += taken.second;
+    sqlite3_result_double(context, sum / taken.hits);
   } else {
-    sqlite3_result_double(context, state->real_acc / static_cast<double>(state->hits));
+    const Taken<int64_t> taken = select_position(int_values(state), state->count, position);
+    free_values(state);
+    if (taken.hits == 0) return;
+    if (taken.hits == 1) {
+      sqlite3_result_int64(context, taken.first);
+    } else {
+      // The real mean of two integers, summed without integer overflow.
+      double sum = 0.0;
+      sum += static_cast<double>(taken.first);
+      sum += static_cast<double>(taken.second);
+      sqlite3_result_double(context, sum / 2);
+    }
   }
+}
+
+// The most frequent value of a group: `found` is false when several values share the highest
+// count. Equal values are those that compare equal (0.0 and -0.0 are one value); the value
+// reported is the one that came first in the group.
+template <typename T>
+struct ModeResult {
+  T value;
+  bool found;
+};
+
+// Bits of a value for hashing, the same for values that compare equal.
+uint64_t hash_bits(int64_t value) { return static_cast<uint64_t>(value); }
+uint64_t hash_bits(double value) {
+  if (value == 0.0) return 0;
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Counts the values in an open-addressing hash table. Gives up (false) once more than one value
+// in 32 is distinct: sorting in place then needs no memory beyond the values, and the table
+// stays below 16 bytes for every 32 values, 2 bytes a value, while it lives.
+template <typename T>
+bool mode_by_hashing(const T* values, int64_t size, ModeResult<T>* result) {
+  struct Slot {
+    T value;
+    int64_t count;  // 0: empty
+  };
+  const int64_t limit = size / 32 + 16;
+  size_t capacity = 64;
+  std::vector<Slot> slots(capacity, Slot{T(), 0});
+  int64_t distinct = 0;
+  // Multiplicative hashing: the top bits of the product index a table of a power of two slots.
+  auto place = [](std::vector<Slot>& table, T value, int64_t count) -> Slot& {
+    const size_t mask = table.size() - 1;
+    const int shift = __builtin_clzll(static_cast<unsigned long long>(table.size())) + 1;
+    size_t at = static_cast<size_t>((hash_bits(value) * 0x9E3779B97F4A7C15ULL) >> shift);
+    while (table[at].count != 0 && !(table[at].value == value)) at = (at + 1) & mask;
+    if (table[at].count == 0) table[at].value = value;
+    table[at].count += count;
+    return table[at];
+  };
+  for (int64_t i = 0; i < size; ++i) {
+    if (place(slots, values[i], 1).count == 1) {
+      if (++distinct > limit) return false;
+      if (static_cast<size_t>(distinct) * 2 > capacity) {
+        capacity *= 2;
+        std::vector<Slot> grown(capacity, Slot{T(), 0});
+        for (const Slot& slot : slots) {
+          if (slot.count != 0) place(grown, slot.value, slot.count);
+        }
+        slots.swap(grown);
+      }
+    }
+  }
+  int64_t best = 0;
+  int64_t sharing = 0;
+  for (const Slot& slot : slots) {
+    if (slot.count > best) {
+      best = slot.count;
+      sharing = 1;
+      result->value = slot.value;
+    } else if (slot.count == best && best != 0) {
+      ++sharing;
+    }
+  }
+  result->found = sharing == 1;
+  return true;
+}
+
+// Sorts the values and counts their runs. Reorders `values`.
+template <typename T>
+ModeResult<T> mode_by_sorting(T* values, int64_t size) {
+  ModeResult<T> result{T(), false};
+  // Sorting loses which of the equal values 0.0 and -0.0 came first; remember it.
+  const T* first_zero = std::find(values, values + size, T(0));
+  const T zero = first_zero == values + size ? T(0) : *first_zero;
+  std::sort(values, values + size);
+  int64_t best = 0;
+  for (int64_t begin = 0; begin < size;) {
+    int64_t end = begin + 1;
+    while (end < size && values[end] == values[begin]) ++end;
+    if (end - begin > best) {
+      best = end - begin;
+      result.value = values[begin] == T(0) ? zero : values[begin];
+      result.found = true;
+    } else if (end - begin == best) {
+      result.found = false;
+    }
+    begin = end;
+  }
+  return result;
+}
+
+template <typename T>
+ModeResult<T> mode_of(T* values, int64_t size) {
+  ModeResult<T> result{T(), false};
+  if (mode_by_hashing(values, size, &result)) return result;
+  return mode_by_sorting(values, size);
 }
 
 OrderState* existing_order_state(sqlite3_context* context) {
@@ -198,41 +289,38 @@ void modeStepArg(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 void modeFinal(sqlite3_context* context) {
   OrderState* state = existing_order_state(context);
-  if (state == nullptr || state->tree == nullptr) return;
-  map_iterate(state->tree, mode_visit, state);
-  free_tree(state);
-  if (state->hits != 1) return;  // several values share the highest count: NULL
+  if (state == nullptr || state->values == nullptr) return;
   if (state->is_real != 0) {
-    sqlite3_result_double(context, state->real_acc);
+    const ModeResult<double> mode = mode_of(real_values(state), state->count);
+    free_values(state);
+    if (mode.found) sqlite3_result_double(context, mode.value);
   } else {
-    sqlite3_result_int64(context, state->int_acc);
+    const ModeResult<int64_t> mode = mode_of(int_values(state), state->count);
+    free_values(state);
+    if (mode.found) sqlite3_result_int64(context, mode.value);
   }
 }
 
 void medianFinal(sqlite3_context* context) {
   OrderState* state = existing_order_state(context);
   if (state == nullptr) return;
-  state->position = static_cast<double>(state->count) * 0.5;
-  positionFinal(context, state);
+  position_result(context, state, static_cast<double>(state->count) * 0.5);
 }
 
 void lowerQuartileFinal(sqlite3_context* context) {
   OrderState* state = existing_order_state(context);
   if (state == nullptr) return;
-  state->position = static_cast<double>(state->count) * 0.25;
-  positionFinal(context, state);
+  position_result(context, state, static_cast<double>(state->count) * 0.25);
 }
 
 void upperQuartileFinal(sqlite3_context* context) {
   OrderState* state = existing_order_state(context);
   if (state == nullptr) return;
-  state->position = static_cast<double>(state->count * 3) * 0.25;
-  positionFinal(context, state);
+  position_result(context, state, static_cast<double>(state->count * 3) * 0.25);
 }
 
 void quantileFinal(sqlite3_context* context) {
   OrderState* state = existing_order_state(context);
   if (state == nullptr) return;
-  state->position = static_cast<double>(state->count) * state->fraction;
-  positionFinal(context, state);
+  position_result(context, state, static_cast<double>(state->count) * state->fraction);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "util/file_batch.h"
 
@@ -31,8 +32,24 @@ int read_file(const std::string& path, std::string& content) {
   const int error = open_for_reading(path, in);
   if (error != 0) return error;
   content.clear();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    content.reserve(static_cast<size_t>(st.st_size));
   char block[8192];
   while (in.read(block, sizeof block) || in.gcount() > 0)
     content.append(block, static_cast<size_t>(in.gcount()));
   return in.bad() ? EIO : 0;
+}
+
+bool file_holds(const std::string& path, const std::string& content) {
+  std::ifstream in;
+  if (open_for_reading(path, in) != 0) return false;
+  char block[65536];
+  size_t at = 0;
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    const auto n = static_cast<size_t>(in.gcount());
+    if (n > content.size() - at || std::memcmp(block, content.data() + at, n) != 0) return false;
+    at += n;
+  }
+  return !in.bad() && at == content.size();
 }

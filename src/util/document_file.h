@@ -26,4 +26,8 @@ int open_for_reading(const std::string& path, std::ifstream& in);
 // the failure (EISDIR for a directory).
 int read_file(const std::string& path, std::string& content);
 
+// Whether the file at `path` can be read and holds exactly `content`; read
+// block by block, without a copy of the file in memory.
+bool file_holds(const std::string& path, const std::string& content);
+
 #endif  // ZARQUEL_UTIL_DOCUMENT_FILE_H_

@@ -182,9 +182,8 @@ class StagedFile {
     const bool found = ::stat(target_.c_str(), &st_) == 0;
     // A file that already holds the new text is not touched at all, so its
     // modification time tells build tools that nothing changed.
-    std::string current;
     if (found && S_ISREG(st_.st_mode) && static_cast<off_t>(content.size()) == st_.st_size &&
-        read_file(target_, current) == 0 && current == content) {
+        file_holds(target_, content)) {
       return;
     }
     {

@@ -33,6 +33,8 @@ int read_snapshot(const std::string& path, FileSnapshot& snapshot) {
     read.size = st.st_size;
     read.modified = st.st_mtim;
     read.regular = S_ISREG(st.st_mode);
+    // Room for what the file holds now, so that the text is not copied as it grows.
+    if (read.regular && st.st_size > 0) read.content.reserve(static_cast<size_t>(st.st_size));
     char block[65536];
     for (;;) {
       const ssize_t n = ::read(fd, block, sizeof block);

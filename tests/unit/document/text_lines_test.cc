@@ -107,6 +107,38 @@ TEST(WriteStream, EveryLineEnded) {
   EXPECT_EQ(out.str(), "a\r\n\nb\n");
 }
 
+// A text appended at once gives the lines that reading it with std::getline
+// gives, line ends included, and writes back as it was (given a last newline).
+TEST(AppendText, SameLinesAsGetline) {
+  const std::vector<std::string> texts = {
+      "", "a", "a\n", "\n", "\n\n", "a\n\nb", "a\r\nb\r\n", "a\rb\r", "a\r\n\r\n", "\r", "x\n\r"};
+  testing::internal::CaptureStderr();
+  // Appended to an empty document and behind a line already there.
+  for (const bool behind : {false, true}) {
+    for (const std::string& text : texts) {
+      TextLines appended;
+      TextLines read;
+      if (behind) {
+        appended.push_back("first");
+        read.push_back("first");
+      }
+      appended.append_text(text);
+      std::istringstream in(text);
+      std::string line;
+      while (std::getline(in, line)) read.push_back(line);
+      EXPECT_TRUE(appended == read) << testing::PrintToString(text);
+      EXPECT_EQ(appended.text(), read.text()) << testing::PrintToString(text);
+      // Edits at either end see the same lines.
+      appended.replace(0, 0, 0, std::string("x\n"), "T");
+      read.replace(0, 0, 0, std::string("x\n"), "T");
+      appended.push_back("last");
+      read.push_back("last");
+      EXPECT_EQ(appended.text(), read.text()) << testing::PrintToString(text);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+}
+
 TEST(LineEnds, ReadLinesKeepTheirsAndNewLinesTakeTheDocuments) {
   testing::internal::CaptureStderr();
   // {lines as read, replacement of [1,2) by "x" and "y", the text after it}

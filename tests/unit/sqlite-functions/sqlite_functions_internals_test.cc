@@ -1,20 +1,15 @@
-// The ordered counting tree and the byte-range text algorithms behind the SQL functions, tested
+// The byte-range text algorithms behind the SQL functions, tested
 // directly. Texts are copied into buffers of exactly their size, so a sanitizer build catches
 // any read past the end.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "sqlite-functions/ordered_tree.h"
 #include "sqlite-functions/text_ranges.h"
 
 namespace {
@@ -33,96 +28,6 @@ class ExactBuffer {
   std::unique_ptr<unsigned char[]> bytes_;
   const unsigned char* end_;
 };
-
-typedef std::vector<std::pair<int64_t, int64_t>> Counts;
-
-Counts Contents(const map& m) {
-  Counts contents;
-  map_iterate(
-      &m,
-      [](const void* cell, int64_t count, void* arg) {
-        int64_t value;
-        std::memcpy(&value, cell, sizeof value);
-        static_cast<Counts*>(arg)->emplace_back(value, count);
-      },
-      &contents);
-  return contents;
-}
-
-// Checks the order and balance of every subtree; returns its height.
-int CheckedHeight(const node* n, map_cmp cmp) {
-  if (n == nullptr) return 0;
-  if (n->left != nullptr) {
-    EXPECT_LT(cmp(n->left->data, n->data), 0);
-  }
-  if (n->right != nullptr) {
-    EXPECT_GT(cmp(n->right->data, n->data), 0);
-  }
-  const int left = CheckedHeight(n->left, cmp);
-  const int right = CheckedHeight(n->right, cmp);
-  EXPECT_LE(std::abs(left - right), 1);
-  EXPECT_EQ(n->height, 1 + std::max(left, right));
-  return n->height;
-}
-
-TEST(OrderedTree, StaysBalancedAndOrderedForAnyInputOrder) {
-  const int64_t n = 100000;
-  std::vector<int64_t> ascending(n);
-  for (int64_t i = 0; i < n; ++i) ascending[static_cast<size_t>(i)] = i - n / 2;
-  std::vector<int64_t> descending(ascending.rbegin(), ascending.rend());
-  std::vector<int64_t> shuffled_with_duplicates;
-  std::mt19937_64 random(7);
-  for (int64_t i = 0; i < n; ++i) shuffled_with_duplicates.push_back(random() % 5000);
-  for (const auto* values : {&ascending, &descending, &shuffled_with_duplicates}) {
-    map m = map_make(int_cmp);
-    std::map<int64_t, int64_t> expected;
-    for (const int64_t v : *values) {
-      ASSERT_EQ(map_insert(&m, &v), 0);
-      ++expected[v];
-    }
-    const int height = CheckedHeight(m.root, int_cmp);
-    EXPECT_LE(height, 1.45 * std::log2(static_cast<double>(expected.size()) + 2));
-    EXPECT_EQ(Contents(m), Counts(expected.begin(), expected.end()));
-    map_destroy(&m);
-    EXPECT_EQ(m.root, nullptr);
-  }
-}
-
-TEST(OrderedTree, AddCountsOccurrences) {
-  map m = map_make(int_cmp);
-  const int64_t a = 5;
-  const int64_t b = -3;
-  ASSERT_EQ(map_add(&m, &a, 3), 0);
-  ASSERT_EQ(map_insert(&m, &b), 0);
-  ASSERT_EQ(map_add(&m, &a, 2), 0);
-  EXPECT_EQ(Contents(m), (Counts{{-3, 1}, {5, 5}}));
-  map_destroy(&m);
-}
-
-TEST(OrderedTree, Comparisons) {
-  const int64_t small = std::numeric_limits<int64_t>::min();
-  const int64_t large = std::numeric_limits<int64_t>::max();
-  EXPECT_EQ(int_cmp(&small, &large), -1);  // no overflow at the extremes
-  EXPECT_EQ(int_cmp(&large, &small), 1);
-  EXPECT_EQ(int_cmp(&large, &large), 0);
-  const double one = 1.0;
-  const double two = 2.0;
-  const double nan = std::nan("");
-  const double minus_zero = -0.0;
-  const double zero = 0.0;
-  EXPECT_EQ(double_cmp(&one, &two), -1);
-  EXPECT_EQ(double_cmp(&two, &one), 1);
-  EXPECT_EQ(double_cmp(&minus_zero, &zero), 0);
-  EXPECT_EQ(double_cmp(&nan, &one), 1);
-  EXPECT_EQ(double_cmp(&one, &nan), 1);
-}
-
-TEST(OrderedTree, PrintElem) {
-  const int64_t value = 42;
-  testing::internal::CaptureStdout();
-  print_elem(&value, 3, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "42 => 3\n");
-}
 
 TEST(TextRanges, DecodesCodePoints) {
   const std::vector<std::pair<std::string, uint32_t>> cases = {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -388,6 +390,108 @@ TEST_F(SqlAggregates, ValuesTypesAndNulls) {
   };
   for (const AggregateCase& c : cases) {
     ExpectSame(c.expected, Over(c.aggregate, c.values), c.aggregate + " of " + c.values);
+  }
+}
+
+// Groups where selecting from a flat array could go wrong: ties, runs of equal values across
+// the target position, even counts, ends of the order, NULLs, single values, mixed types, text.
+TEST_F(SqlAggregates, OrderStatisticsEdges) {
+  const std::vector<AggregateCase> cases = {
+      {"mode(x)", "3,1,3,1,2", Null()},  // two values share the highest count
+      {"mode(x)", "1,2,2,3,3,3", Int(3)},
+      {"mode(x)", "7", Int(7)},
+      {"mode(x)", "7.5", Real(7.5)},
+      {"mode(x)", "1,1,2.5", Real(1.0)},        // integers counted as reals
+      {"mode(x)", "1,2,1.0,2.0,2", Real(2.0)},  // 2 and 2.0 are one value
+      {"mode(x)", "0.0,-0.0,1", Real(0.0)},     // so are 0.0 and -0.0
+      {"mode(x)", "9007199254740993,9007199254740992,0.5", Real(9007199254740992.0)},
+      {"mode(x)", "'a','b',1", Real(0.0)},  // texts that read as no number count as 0.0
+      {"mode(x)", "NULL,4,NULL", Int(4)},
+      {"median(x)", "4,1,3,2", Real(2.5)},
+      {"median(x)", "1,1,2,2", Real(1.5)},
+      {"median(x)", "2,2,2,2", Int(2)},  // the border between equal values takes one value
+      {"median(x)", "9,5,1,5", Int(5)},
+      {"median(x)", "7", Int(7)},
+      {"median(x)", "7.5", Real(7.5)},
+      {"median(x)", "NULL,3,NULL,1", Real(2.0)},
+      {"median(x)", "NULL", Null()},
+      {"median(x)", "1,2.5,3,4", Real(2.75)},
+      {"median(x)", "-0.0,-0.0", Real(0.0)},
+      {"median(x)", "'x',1,2", Real(1.0)},
+      {"median(x)", "'10','9','100'", Int(10)},  // text read as numbers, not sorted as text
+      {"lower_quartile(x)", "1,2,2,2,2,3,4,5", Int(2)},
+      {"lower_quartile(x)", "8,7,6,5,4,3,2,1", Real(2.5)},
+      {"upper_quartile(x)", "1,2,3,4,5,6,7,8", Real(6.5)},
+      {"upper_quartile(x)", "1.5", Real(1.5)},
+      {"quantile(x, 0)", "3,1,2", Int(1)},
+      {"quantile(x, 1)", "3,1,2", Int(3)},
+      {"quantile(x, 0.0)", "2.5,1.5", Real(1.5)},
+      {"quantile(x, 1.0)", "2.5,1.5", Real(2.5)},
+      {"quantile(x, 0)", "5", Int(5)},
+      {"quantile(x, 1)", "5", Int(5)},
+      {"quantile(x, 0.5)", "5", Int(5)},
+      {"quantile(x, 0.3)", "1,2,3,4,5,6,7,8,9,10", Real(3.5)},  // 10 * 0.3 is 3.0
+      {"quantile(x, 0.35)", "1,2,3,4,5,6,7,8,9,10", Int(4)},
+      {"quantile(x, 1.0000001)", "1,2,3", Null()},
+      {"quantile(x, -0.0000001)", "1,2,3", Null()},
+  };
+  for (const AggregateCase& c : cases) {
+    ExpectSame(c.expected, Over(c.aggregate, c.values), c.aggregate + " of " + c.values);
+  }
+}
+
+// The order statistics over random groups with many repeated values, against the definition:
+// the distinct values in ascending order with their counts; a value is taken when the positions
+// its run of equal values covers include the target, and two values taken are averaged.
+TEST_F(SqlAggregates, OrderStatisticsAgreeWithCountedRuns) {
+  std::mt19937 random(12345);
+  for (int group = 0; group < 300; ++group) {
+    const int size = 1 + static_cast<int>(random() % 40);
+    const int spread = 1 + static_cast<int>(random() % 12);
+    std::vector<int64_t> values;
+    std::string list;
+    for (int i = 0; i < size; ++i) {
+      values.push_back(static_cast<int64_t>(random() % static_cast<uint32_t>(spread)) - spread / 2);
+      list += (i == 0 ? "" : ",") + std::to_string(values.back());
+    }
+    std::map<int64_t, int64_t> runs;
+    for (const int64_t v : values) ++runs[v];
+    const auto at = [&](double position) {
+      int64_t passed = 0;
+      std::vector<int64_t> taken;
+      for (const auto& run : runs) {
+        const auto before = static_cast<double>(passed);
+        if (before <= position && before + static_cast<double>(run.second) >= position) {
+          taken.push_back(run.first);
+        }
+        passed += run.second;
+      }
+      if (taken.empty()) return Null();
+      if (taken.size() == 1) return Int(taken[0]);
+      return Real((static_cast<double>(taken[0]) + static_cast<double>(taken[1])) / 2);
+    };
+    int64_t best = 0;
+    int sharing = 0;
+    int64_t mode = 0;
+    for (const auto& run : runs) {
+      if (run.second > best) {
+        best = run.second;
+        sharing = 1;
+        mode = run.first;
+      } else if (run.second == best) {
+        ++sharing;
+      }
+    }
+    const double n = size;
+    ExpectSame(sharing == 1 ? Int(mode) : Null(), Over("mode(x)", list), "mode of " + list);
+    ExpectSame(at(n * 0.5), Over("median(x)", list), "median of " + list);
+    ExpectSame(at(n * 0.25), Over("lower_quartile(x)", list), "lower_quartile of " + list);
+    ExpectSame(at(static_cast<double>(size * 3) * 0.25), Over("upper_quartile(x)", list),
+               "upper_quartile of " + list);
+    for (const double fraction : {0.0, 0.1, 0.5, 0.75, 1.0}) {
+      const std::string call = "quantile(x, " + std::to_string(fraction) + ")";
+      ExpectSame(at(n * fraction), Over(call, list), call + " of " + list);
+    }
   }
 }
 

@@ -255,6 +255,36 @@ TEST(Numbers, StreamRuleAgreesWithTheStreamOnRandomTexts) {
   }
 }
 
+// The stream-end rule as an input stream applies it.
+bool reaches_end_reference(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double v = 0;
+  in >> v;
+  return in.eof();
+}
+
+TEST(Numbers, StreamEndRuleAgreesWithTheStream) {
+  std::mt19937_64 rng(20270102);
+  for (int k = 0; k < 100000; ++k) {
+    const std::string text = random_number_text(rng);
+    ASSERT_EQ(extraction_reaches_end(text), reaches_end_reference(text)) << "'" << text << "'";
+  }
+  // Every text of up to five characters over the characters that matter.
+  const std::string alphabet = "1.eE+- \nx";
+  std::vector<std::string> texts = {""};
+  for (size_t begin = 0, length = 0; length < 5; ++length) {
+    const size_t end = texts.size();
+    for (size_t i = begin; i < end; ++i) {
+      for (const char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    begin = end;
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(extraction_reaches_end(text), reaches_end_reference(text)) << "'" << text << "'";
+  }
+}
+
 }  // namespace
 
 namespace {
