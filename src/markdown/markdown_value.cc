@@ -1,0 +1,151 @@
+// VALUE: a number in prose, "<!-- VALUE [REFORMAT(...)] SELECT ... -->0.61
+// <!-- /VALUE -->" anywhere in a line. The text between the comment and the
+// end marker "<!-- /VALUE -->" (on the same line; blanks inside the marker's
+// comment do not count) becomes the first column of the first row, formatted
+// by the REFORMAT clause and escaped for Markdown: escape is on unless the
+// clause switches it off ("escape="). Line breaks in the value are written as
+// blanks. A result without rows or columns, and NULL, give an empty value.
+// The rest of the line is left as it is. "<!--" after a backslash is text,
+// and so is an escaped value's "\<!--".
+//
+// The VALUE comments of a line are found by line_values; one that starts a
+// line is found by the scan of directives (it is a row of the table) and
+// handed to value(). A VALUE comment must close on its line; one that does
+// not, and one without its end marker, is an error naming its line.
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "document/directive.h"
+#include "markdown/markdown_text.h"
+#include "markdown/zq_markdown.h"
+#include "reformat/reformat.h"
+#include "sql/sql_database.h"
+#include "util/notice.h"
+#include "util/strings.h"
+
+namespace {
+
+const std::string kOpen = "<!--";
+const std::string kClose = "-->";
+
+// The first "<!--" of `line` from `pos` on that no backslash escapes.
+size_t find_open(const std::string& line, size_t pos) {
+  for (size_t at = line.find(kOpen, pos); at != std::string::npos; at = line.find(kOpen, at + 1)) {
+    if (!is_escaped(line, at)) return at;
+  }
+  return std::string::npos;
+}
+
+// Whether `line` starts with a comment after its blanks.
+bool starts_with_comment(const std::string& line) {
+  return line.compare(leading_blanks(line), kOpen.size(), kOpen) == 0;
+}
+
+// The comment "<!-- /VALUE -->" of `line` from `pos` on: sets `begin` to its
+// "<!--" and `end` to the column after its "-->". False when the next comment
+// is another, or there is none.
+bool find_value_end(const std::string& line, size_t pos, size_t& begin, size_t& end) {
+  begin = find_open(line, pos);
+  if (begin == std::string::npos) return false;
+  const size_t close = line.find(kClose, begin + kOpen.size());
+  if (close == std::string::npos) return false;
+  end = close + kClose.size();
+  return trim_spaces(line.substr(begin + kOpen.size(), close - begin - kOpen.size())) == "/VALUE";
+}
+
+}  // namespace
+
+void ZqMarkdown::value(const Directive& d) {
+  const size_t start = line_now(d.line);
+  values_up_to(start);
+  const size_t last = d.ln - 1;
+  const size_t after = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
+  values_ln_ = d.ln;
+  line_values(last, run_value(last, after + kClose.size(), d.text, d.argument, true));
+  values_ahead();
+}
+
+void ZqMarkdown::values_before(const Directive& d) {
+  const size_t start = line_now(d.line);
+  values_up_to(start);
+  const size_t last = d.ln - 1;
+  const size_t close = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
+  values_ln_ = d.ln;
+  line_values(last, close + kClose.size());
+}
+
+void ZqMarkdown::values_ahead() {
+  while (values_ln_ < lines.size() && !starts_with_comment(lines[values_ln_])) {
+    line_values(values_ln_, 0);
+    ++values_ln_;
+  }
+}
+
+void ZqMarkdown::values_up_to(size_t end) {
+  size_t ln = values_ln_;
+  for (; ln < end; ++ln) ln = line_values(ln, 0);
+  values_ln_ = std::max(ln, end);
+}
+
+size_t ZqMarkdown::line_values(size_t ln, size_t from) {
+  size_t pos = from;
+  if (from == 0 && starts_with_comment(lines[ln])) {
+    // The scan of directives has read this comment: pass over it.
+    size_t at = leading_blanks(lines[ln]) + kOpen.size();
+    while ((pos = lines[ln].find(kClose, at)) == std::string::npos) {
+      if (ln + 1 == lines.size()) return ln;
+      ++ln;
+      at = 0;
+    }
+    pos += kClose.size();
+  }
+  for (;;) {
+    const std::string& line = lines[ln];
+    const size_t open = find_open(line, pos);
+    if (open == std::string::npos) return ln;
+    const size_t close = line.find(kClose, open + kOpen.size());
+    const std::string text = trim_spaces(line.substr(open + kOpen.size(), close - open - kOpen.size()));
+    static const std::vector<std::string> kValue = {"VALUE"};
+    std::string keyword;
+    std::string argument;
+    bool warned = false;
+    const bool is_value = read_directive(text, kValue, keyword, argument, &warned);
+    if (warned && !closest_keyword(keyword, kValue).empty()) {
+      print_warning(name() + ":" + std::to_string(line_as_read(ln)) + ": did you mean VALUE?");
+    }
+    if (close == std::string::npos) {
+      if (!is_value) return ln;
+      throw ValueFailed{DirectiveFailed("VALUE comment without \"-->\" on its line", line_as_read(ln))};
+    }
+    pos = is_value ? run_value(ln, close + kClose.size(), text, argument, false) : close + kClose.size();
+  }
+}
+
+size_t ZqMarkdown::run_value(size_t ln, size_t after, const std::string& text,
+                             const std::string& query, bool echoed) {
+  if (!echoed) print_notice(std::to_string(ln + 1) + " <!-- " + mask_directive(text));
+  try {
+    size_t begin = 0;
+    size_t end = 0;
+    if (!find_value_end(lines[ln], after, begin, end)) {
+      throw std::runtime_error("VALUE without its end marker <!-- /VALUE --> on its line");
+    }
+    Reformat reformat;
+    reformat.top.escape = 2;
+    std::string sql = query;
+    const SqlQueryRef result = reformat.run(sql, *g_db);
+    std::string value;
+    if (result->num_rows() > 0 && result->num_cols() > 0) {
+      value = single_line(reformat.format(0, 0, result->text(0, 0), MarkdownCellMarkup()));
+    }
+    std::string line = lines[ln];
+    line.replace(after, begin - after, value);
+    lines.replace(ln, ln + 1, std::vector<std::string>{line}, "VALUE");
+    return after + value.size() + end - begin;
+  } catch (const std::runtime_error& e) {
+    if (echoed) throw;
+    throw ValueFailed{DirectiveFailed(e.what(), line_as_read(ln))};
+  }
+}
