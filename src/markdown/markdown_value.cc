@@ -10,8 +10,11 @@
 //
 // The VALUE comments of a line are found by line_values; one that starts a
 // line is found by the scan of directives (it is a row of the table) and
-// handed to value(). A VALUE comment must close on its line; one that does
-// not, and one without its end marker, is an error naming its line.
+// handed to value(), which warns: Markdown reads a line that starts with a
+// comment as raw HTML, not as text. A VALUE comment may run over several lines; its value
+// stands after its "-->", and the end marker must follow on that line. One
+// that never closes, and one without its end marker, is an error naming the
+// line where the comment starts.
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -60,10 +63,13 @@ bool find_value_end(const std::string& line, size_t pos, size_t& begin, size_t& 
 void ZqMarkdown::value(const Directive& d) {
   const size_t start = line_now(d.line);
   values_up_to(start);
+  print_warning(name() + ":" + std::to_string(d.line) +
+                ": warning: VALUE starts its line, which Markdown then reads as raw HTML;"
+                " put text before it");
   const size_t last = d.ln - 1;
   const size_t after = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
   values_ln_ = d.ln;
-  line_values(last, run_value(last, after + kClose.size(), d.text, d.argument, true));
+  line_values(last, run_value(start, last, after + kClose.size(), d.text, d.argument, true));
   values_ahead();
 }
 
@@ -77,9 +83,8 @@ void ZqMarkdown::values_before(const Directive& d) {
 }
 
 void ZqMarkdown::values_ahead() {
-  while (values_ln_ < lines.size() && !starts_with_comment(lines[values_ln_])) {
-    line_values(values_ln_, 0);
-    ++values_ln_;
+  while (values_ln_ < lines.size() && !starts_directive(values_ln_)) {
+    values_ln_ = line_values(values_ln_, 0) + 1;
   }
 }
 
@@ -102,28 +107,39 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
     pos += kClose.size();
   }
   for (;;) {
-    const std::string& line = lines[ln];
-    const size_t open = find_open(line, pos);
+    const size_t open = find_open(lines[ln], pos);
     if (open == std::string::npos) return ln;
-    const size_t close = line.find(kClose, open + kOpen.size());
-    const std::string text = trim_spaces(line.substr(open + kOpen.size(), close - open - kOpen.size()));
+    // The comment may close on a later line; its text keeps the line breaks.
+    const size_t first = ln;
+    std::string text;
+    size_t at = open + kOpen.size();
+    size_t close = 0;
+    while ((close = lines[ln].find(kClose, at)) == std::string::npos && ln + 1 < lines.size()) {
+      text.append(lines[ln], at, std::string::npos);
+      text += '\n';
+      ++ln;
+      at = 0;
+    }
+    text.append(lines[ln], at, close - at);
+    text = trim_spaces(text);
     static const std::vector<std::string> kValue = {"VALUE"};
     std::string keyword;
     std::string argument;
     bool warned = false;
     const bool is_value = read_directive(text, kValue, keyword, argument, &warned);
     if (warned && !closest_keyword(keyword, kValue).empty()) {
-      print_warning(name() + ":" + std::to_string(line_as_read(ln)) + ": did you mean VALUE?");
+      print_warning(name() + ":" + std::to_string(line_as_read(first)) + ": did you mean VALUE?");
     }
     if (close == std::string::npos) {
       if (!is_value) return ln;
-      throw ValueFailed{DirectiveFailed("VALUE comment without \"-->\" on its line", line_as_read(ln))};
+      throw ValueFailed{DirectiveFailed("VALUE comment without its closing \"-->\"", line_as_read(first))};
     }
-    pos = is_value ? run_value(ln, close + kClose.size(), text, argument, false) : close + kClose.size();
+    pos = close + kClose.size();
+    if (is_value) pos = run_value(first, ln, pos, text, argument, false);
   }
 }
 
-size_t ZqMarkdown::run_value(size_t ln, size_t after, const std::string& text,
+size_t ZqMarkdown::run_value(size_t first, size_t ln, size_t after, const std::string& text,
                              const std::string& query, bool echoed) {
   if (!echoed) print_notice(std::to_string(ln + 1) + " <!-- " + mask_directive(text));
   try {
@@ -146,6 +162,6 @@ size_t ZqMarkdown::run_value(size_t ln, size_t after, const std::string& text,
     return after + value.size() + end - begin;
   } catch (const std::runtime_error& e) {
     if (echoed) throw;
-    throw ValueFailed{DirectiveFailed(e.what(), line_as_read(ln))};
+    throw ValueFailed{DirectiveFailed(e.what(), line_as_read(first))};
   }
 }

@@ -1,6 +1,13 @@
 #include "markdown/zq_markdown.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+
+#include "document/comment_syntax.h"
+#include "util/strings.h"
 
 void zq_markdown(const DocumentJob& job) { ZqMarkdown scan(job); }
 
@@ -21,6 +28,19 @@ ZqMarkdown::ZqMarkdown(const DocumentJob& job)
   } catch (const ValueFailed& f) {
     throw f.failure;
   }
+}
+
+bool ZqMarkdown::starts_directive(size_t ln) const {
+  if (!lines[ln].compare(leading_blanks(lines[ln]), 4, "<!--") == 0) return false;
+  std::string text;
+  size_t indent = 0;
+  if (!collect_block_comment(lines, "<!--", "-->", ln, text, indent)) return false;
+  size_t k = 0;
+  while (k < text.size() && ((text[k] >= 'A' && text[k] <= 'Z') || text[k] == '-' || text[k] == '_')) ++k;
+  if (k < text.size() && std::isalnum(static_cast<unsigned char>(text[k])) != 0) return false;
+  const std::string keyword = text.substr(0, k);
+  return std::any_of(std::begin(kDirectives), std::end(kDirectives),
+                     [&](const DirectiveRow<ZqMarkdown>& row) { return keyword == row.keyword; });
 }
 
 void ZqMarkdown::data_source_failed(const Directive& /*d*/, const std::string& message) {

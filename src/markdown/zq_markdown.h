@@ -62,21 +62,25 @@ class ZqMarkdown final : private DirectiveProcessor {
   // at d.ln.
   void values_before(const Directive& d);
   // The VALUE comments of the lines from values_ln_ on, up to the first line
-  // that starts with a comment (that the scan of directives reads next).
+  // that starts a directive (which the scan of directives reads next).
   void values_ahead();
+  // Whether line `ln` starts a comment whose keyword is one of kDirectives
+  // (read as read_directive reads it, without its warnings).
+  bool starts_directive(size_t ln) const;
   // The VALUE comments of lines [values_ln_, end); values_ln_ then is `end`.
   void values_up_to(size_t end);
   // The VALUE comments of line `ln` from column `from` on. A comment that
   // starts the line, and one that is no VALUE, is passed over; "<!--" after
   // a backslash is no comment. Returns the index of the last line read: a
-  // comment started at the line start may close on a later line.
+  // comment may close on a later line.
   size_t line_values(size_t ln, size_t from);
-  // Runs the VALUE whose comment `text` (with the query `query`) ends at
-  // column `after` of line `ln` and writes its value up to the end marker.
-  // Returns the column after the end marker. `echoed`: the scan of
-  // directives has echoed it, and its failures are left to that scan.
-  size_t run_value(size_t ln, size_t after, const std::string& text, const std::string& query,
-                   bool echoed);
+  // Runs the VALUE whose comment `text` (with the query `query`) starts on
+  // line `first` and ends at column `after` of line `ln`, and writes its
+  // value up to the end marker. Returns the column after the end marker.
+  // `echoed`: the scan of directives has echoed it, and its failures are
+  // left to that scan.
+  size_t run_value(size_t first, size_t ln, size_t after, const std::string& text,
+                   const std::string& query, bool echoed);
 
   // The 1-based line, in the document as read, of line `ln` now; right for
   // every line after the last replacement.

@@ -197,11 +197,15 @@ v <!-- VALUE SELECT '-' || '->' -->--><!-- /VALUE --> w
   7 -->0<!-- /VALUE --> and <!-- VALUE SELECT 8 --><!-- /VALUE -->
 <!-- SQL SELECT 1 --> then <!-- VALUE SELECT 9 --><!-- /VALUE -->
 \<!-- VALUE SELECT 10 --> is no comment
+a <!-- VALUE
+SELECT 11 -->0<!-- /VALUE --> over two lines, then <!-- VALUE SELECT 12 -->0<!-- /VALUE -->
 )",
        R"(<!-- VALUE SELECT
   7 -->7<!-- /VALUE --> and <!-- VALUE SELECT 8 -->8<!-- /VALUE -->
 <!-- SQL SELECT 1 --> then <!-- VALUE SELECT 9 -->9<!-- /VALUE -->
 \<!-- VALUE SELECT 10 --> is no comment
+a <!-- VALUE
+SELECT 11 -->11<!-- /VALUE --> over two lines, then <!-- VALUE SELECT 12 -->12<!-- /VALUE -->
 )"},
   });
 }
@@ -216,6 +220,7 @@ Now <!-- VALUE SELECT count(*) FROM t --><!-- /VALUE -->.
 <!-- TABLE SELECT count(*) AS n FROM t -->
 Then <!-- VALUE SELECT count(*) FROM t --><!-- /VALUE -->.
 <!-- NOTE --> <!-- VALEU SELECT 1 -->
+<!-- VALUE SELECT 3 --><!-- /VALUE --> starts a line.
 )",
        R"(<!-- SQL CREATE TABLE t(a) -->
 <!-- SQL INSERT INTO t VALUES (1) -->
@@ -228,6 +233,7 @@ Now <!-- VALUE SELECT count(*) FROM t -->1<!-- /VALUE -->.
 <!-- END TABLE -->
 Then <!-- VALUE SELECT count(*) FROM t -->2<!-- /VALUE -->.
 <!-- NOTE --> <!-- VALEU SELECT 1 -->
+<!-- VALUE SELECT 3 -->3<!-- /VALUE --> starts a line.
 )",
        "1 <!-- SQL CREATE TABLE t(a)\n"
        "SQL command successful.\n"
@@ -241,9 +247,13 @@ Then <!-- VALUE SELECT count(*) FROM t -->2<!-- /VALUE -->.
        "Inserting TABLE at line 5\n"
        "10 <!-- VALUE SELECT count(*) FROM t\n"
        "Replace lines [9,10) with VALUE\n"
-       "? maybe unknown keyword NOTE\n"
        "? maybe unknown keyword VALEU\n"
-       "README.md:7: did you mean VALUE?\n"},
+       "README.md:7: did you mean VALUE?\n"
+       "? maybe unknown keyword NOTE\n"
+       "12 <!-- VALUE SELECT 3\n"
+       "README.md:8: warning: VALUE starts its line, which Markdown then reads as raw HTML; "
+       "put text before it\n"
+       "Replace lines [11,12) with VALUE\n"},
   });
 }
 
@@ -268,8 +278,8 @@ TEST_F(ZqMarkdownTest, FailuresNameTheirLine) {
        {"VALUE without its end marker <!-- /VALUE --> on its line", 2}},
       {"<!-- SQL SELECT 1 -->\n\n<!-- VALUE SELECT 1 -->1<!-- VALUE SELECT 2 -->\n",
        {"VALUE without its end marker <!-- /VALUE --> on its line", 3}},
-      {"a\nx <!-- VALUE SELECT\n1 -->1<!-- /VALUE -->\n",
-       {"VALUE comment without \"-->\" on its line", 2}},
+      {"a\nx <!-- VALUE SELECT\n1\n", {"VALUE comment without its closing \"-->\"", 2}},
+      {"a\nx <!-- VALUE SELECT\n1 -->1\n", {"VALUE without its end marker <!-- /VALUE --> on its line", 2}},
       {"x <!-- VALUE REFORMAT(bold) SELECT 1 --><!-- /VALUE -->\n",
        {"Invalid cell-level key: bold", 1}},
       {"<!-- CONNECT nosuchtype:x -->\n", {"Database connection lost.", 1}},
