@@ -7,7 +7,6 @@
 #include <string>
 
 #include "document/comment_syntax.h"
-#include "util/strings.h"
 
 void zq_markdown(const DocumentJob& job) { ZqMarkdown scan(job); }
 
@@ -31,7 +30,6 @@ ZqMarkdown::ZqMarkdown(const DocumentJob& job)
 }
 
 bool ZqMarkdown::starts_directive(size_t ln) const {
-  if (!lines[ln].compare(leading_blanks(lines[ln]), 4, "<!--") == 0) return false;
   std::string text;
   size_t indent = 0;
   if (!collect_block_comment(lines, "<!--", "-->", ln, text, indent)) return false;

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "document/directive_failed.h"
 #include "markdown/markdown_text.h"
 #include "unit/processor_test_support.h"
 #include "util/strings.h"
@@ -48,28 +47,6 @@ TEST(IsEscaped, CountsTheBackslashesBefore) {
 class ZqMarkdownTest : public ProcessorTest {
  protected:
   ZqMarkdownTest() : ProcessorTest(zq_markdown, "README.md", CommentSyntax::block("<!--", "-->")) {}
-
-  // The message and document line of the failure of `document`'s run.
-  std::pair<std::string, size_t> failure(const std::string& document) const {
-    testing::internal::CaptureStderr();
-    const bool connected = g_db_connect("lite");
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(connected);
-    TextLines lines;
-    for (const std::string& line : split_lines(document)) lines.push_back(line);
-    const std::string name = "README.md";
-    const CommentSyntax comments = CommentSyntax::block("<!--", "-->");
-    const RunDecisions decisions;
-    testing::internal::CaptureStderr();
-    std::pair<std::string, size_t> result{"", 0};
-    try {
-      zq_markdown(DocumentJob{name, lines, comments, decisions, nullptr});
-    } catch (const DirectiveFailed& e) {
-      result = {e.what(), e.line()};
-    }
-    testing::internal::GetCapturedStderr();
-    return result;
-  }
 };
 
 TEST_F(ZqMarkdownTest, TableWritesAPipeTableAndItsEndMarker) {
@@ -286,7 +263,8 @@ TEST_F(ZqMarkdownTest, FailuresNameTheirLine) {
   };
   for (const auto& [document, expected] : cases) {
     SCOPED_TRACE(document);
-    EXPECT_EQ(failure(document), expected);
+    const ProcessorRun r = run(document);
+    EXPECT_EQ(std::make_pair(r.error, r.error_line), expected);
   }
 }
 
