@@ -3,7 +3,9 @@
 // end marker "<!-- /VALUE -->" (on the same line; blanks inside the marker's
 // comment do not count) becomes the first column of the first row, formatted
 // by the REFORMAT clause and escaped for Markdown: escape is on unless the
-// clause switches it off ("escape="). Line breaks in the value are written as
+// clause switches it off ("escape="), and then the value is written as it is
+// but for a backslash before "<!--" and after an odd run of them at its end,
+// which the next run would read as syntax. Line breaks are written as
 // blanks. A result without rows or columns, and NULL, give an empty value.
 // The rest of the line is left as it is. "<!--" after a backslash is text,
 // and so is an escaped value's "\<!--".
@@ -56,6 +58,19 @@ bool find_value_end(const std::string& line, size_t pos, size_t& begin, size_t& 
   if (close == std::string::npos) return false;
   end = close + kClose.size();
   return trim_spaces(line.substr(begin + kOpen.size(), close - begin - kOpen.size())) == "/VALUE";
+}
+
+// `value` as it can stand before the end marker. A raw value (escape off)
+// could hold what the next run would read otherwise: an unescaped "<!--"
+// opens a comment, and a run of backslashes of odd length at its end escapes
+// the marker's "<". Each gets one more backslash, which renders as meant.
+// An escaped value has neither and comes back unchanged.
+std::string guarded(std::string value) {
+  for (size_t at = value.find(kOpen); at != std::string::npos; at = value.find(kOpen, at + 2)) {
+    if (!is_escaped(value, at)) value.insert(at++, 1, '\\');
+  }
+  if (is_escaped(value, value.size())) value += '\\';
+  return value;
 }
 
 }  // namespace
@@ -154,7 +169,7 @@ size_t ZqMarkdown::run_value(size_t first, size_t ln, size_t after, const std::s
     const SqlQueryRef result = reformat.run(sql, *g_db);
     std::string value;
     if (result->num_rows() > 0 && result->num_cols() > 0) {
-      value = single_line(reformat.format(0, 0, result->text(0, 0), MarkdownCellMarkup()));
+      value = guarded(single_line(reformat.format(0, 0, result->text(0, 0), MarkdownCellMarkup())));
     }
     std::string line = lines[ln];
     line.replace(after, begin - after, value);

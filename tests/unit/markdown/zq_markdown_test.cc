@@ -162,13 +162,17 @@ v <!-- VALUE SELECT '-' || '->' -->0<!-- /VALUE --> w
 v <!-- VALUE SELECT '<!-- /VALUE -' || '->' -->\<!-- /VALUE --><!-- /VALUE --> w
 v <!-- VALUE SELECT '-' || '->' -->--><!-- /VALUE --> w
 )"},
-      {"escape switched off, and a marked number",
+      {"escape switched off (guarded before the end marker), and a marked number",
        "<!-- TABLE SELECT 1 AS a WHERE 0 -->\n<!-- END TABLE -->\n"
        "x <!-- VALUE REFORMAT(escape=) SELECT '*a*' -->0<!-- /VALUE --> "
-       "<!-- VALUE REFORMAT(cols 0=(max=bold)) SELECT 5 -->0<!-- /VALUE -->\n",
+       "<!-- VALUE REFORMAT(cols 0=(max=bold)) SELECT 5 -->0<!-- /VALUE -->\n"
+       "y <!-- VALUE REFORMAT(escape=) SELECT 'a<!-' || '-b\\' -->0<!-- /VALUE --> "
+       "<!-- VALUE REFORMAT(escape=) SELECT '\\\\' -->0<!-- /VALUE -->\n",
        "<!-- TABLE SELECT 1 AS a WHERE 0 -->\n| a   |\n| --- |\n<!-- END TABLE -->\n"
        "x <!-- VALUE REFORMAT(escape=) SELECT '*a*' -->*a*<!-- /VALUE --> "
-       "<!-- VALUE REFORMAT(cols 0=(max=bold)) SELECT 5 -->**5**<!-- /VALUE -->\n"},
+       "<!-- VALUE REFORMAT(cols 0=(max=bold)) SELECT 5 -->**5**<!-- /VALUE -->\n"
+       "y <!-- VALUE REFORMAT(escape=) SELECT 'a<!-' || '-b\\' -->a\\<!--b\\\\<!-- /VALUE --> "
+       "<!-- VALUE REFORMAT(escape=) SELECT '\\\\' -->\\\\<!-- /VALUE -->\n"},
       {"a VALUE that starts a line, over two lines; one after a directive on its line",
        R"(<!-- VALUE SELECT
   7 -->0<!-- /VALUE --> and <!-- VALUE SELECT 8 --><!-- /VALUE -->
