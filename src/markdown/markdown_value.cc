@@ -173,6 +173,10 @@ size_t ZqMarkdown::run_value(size_t first, size_t ln, size_t after, const std::s
     }
     std::string line = lines[ln];
     line.replace(after, begin - after, value);
+    // The line keeps its CR LF in a document of LF lines, where replace()
+    // would give it the document's line end. (In a CR LF document an LF line
+    // takes CR LF once, and keeps it.)
+    if (lines.ends_in_cr(ln) && !lines.cr_lf_document()) line += '\r';
     lines.replace(ln, ln + 1, std::vector<std::string>{line}, "VALUE");
     return after + value.size() + end - begin;
   } catch (const std::runtime_error& e) {
