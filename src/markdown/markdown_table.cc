@@ -16,7 +16,9 @@
 // Without the marker the run fails naming the line where it was expected,
 // before the document changes: a second table is never added below an old
 // one. An end marker right below the comment (an empty old table) is
-// replaced too; anything else stays and the table is inserted above it.
+// replaced too; anything else stays and the table is inserted above it. A
+// VALUE comment that follows the directive on its last line must end on that
+// line, where the table goes below.
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -65,7 +67,10 @@ std::string table_row(const std::vector<std::string>& cells, const std::vector<s
 }  // namespace
 
 void ZqMarkdown::table(const Directive& d) {
-  values_before(d);
+  if (values_before(d) >= d.ln) {
+    throw std::runtime_error(
+        "TABLE: a VALUE comment after the directive on its line must end there");
+  }
   const size_t ln = d.ln;
   size_t old_end = ln;  // the old table's lines are [ln, old_end)
   while (old_end < lines.size() && is_table_row(lines[old_end])) ++old_end;
@@ -95,7 +100,8 @@ void ZqMarkdown::table(const Directive& d) {
     bool any_number = false;
     for (unsigned int r = 0; r < num_rows; ++r) {
       const std::string& text = result->text(r, c);
-      cells[r + 1][c] = table_cell(reformat.format(static_cast<int>(r), static_cast<int>(c), text, markup));
+      cells[r + 1][c] =
+          table_cell(reformat.format(static_cast<int>(r), static_cast<int>(c), text, markup));
       double v = 0;
       if (text.empty()) continue;
       if (parse_decimal_number(text, v)) {
@@ -109,7 +115,8 @@ void ZqMarkdown::table(const Directive& d) {
 
   std::vector<size_t> widths(num_cols, 3);
   for (const std::vector<std::string>& row : cells) {
-    for (unsigned int c = 0; c < num_cols; ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+    for (unsigned int c = 0; c < num_cols; ++c)
+      widths[c] = std::max(widths[c], display_width(row[c]));
   }
   std::vector<std::string> delimiter(num_cols);
   for (unsigned int c = 0; c < num_cols; ++c) {
@@ -120,7 +127,8 @@ void ZqMarkdown::table(const Directive& d) {
   block.reserve(num_rows + 3);
   block.push_back(table_row(cells[0], widths, numeric));
   block.push_back(table_row(delimiter, widths, numeric));
-  for (unsigned int r = 1; r <= num_rows; ++r) block.push_back(table_row(cells[r], widths, numeric));
+  for (unsigned int r = 1; r <= num_rows; ++r)
+    block.push_back(table_row(cells[r], widths, numeric));
   block.emplace_back(kEndMarker);
   const size_t written = block.size();
   lines.replace(ln, old_end, d.indent, std::move(block), "TABLE");

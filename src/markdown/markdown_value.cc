@@ -83,18 +83,20 @@ void ZqMarkdown::value(const Directive& d) {
                 " put text before it");
   const size_t last = d.ln - 1;
   const size_t after = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
-  values_ln_ = d.ln;
-  line_values(last, run_value(start, last, after + kClose.size(), d.text, d.argument, true));
+  values_ln_ =
+      line_values(last, run_value(start, last, after + kClose.size(), d.text, d.argument, true)) +
+      1;
   values_ahead();
 }
 
-void ZqMarkdown::values_before(const Directive& d) {
+size_t ZqMarkdown::values_before(const Directive& d) {
   const size_t start = line_now(d.line);
   values_up_to(start);
   const size_t last = d.ln - 1;
   const size_t close = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
-  values_ln_ = d.ln;
-  line_values(last, close + kClose.size());
+  const size_t read = line_values(last, close + kClose.size());
+  values_ln_ = read + 1;
+  return read;
 }
 
 void ZqMarkdown::values_ahead() {
@@ -147,7 +149,8 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
     }
     if (close == std::string::npos) {
       if (!is_value) return ln;
-      throw ValueFailed{DirectiveFailed("VALUE comment without its closing \"-->\"", line_as_read(first))};
+      throw ValueFailed{
+          DirectiveFailed("VALUE comment without its closing \"-->\"", line_as_read(first))};
     }
     pos = close + kClose.size();
     if (is_value) pos = run_value(first, ln, pos, text, argument, false);

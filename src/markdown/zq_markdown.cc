@@ -34,7 +34,9 @@ bool ZqMarkdown::starts_directive(size_t ln) const {
   size_t indent = 0;
   if (!collect_block_comment(lines, "<!--", "-->", ln, text, indent)) return false;
   size_t k = 0;
-  while (k < text.size() && ((text[k] >= 'A' && text[k] <= 'Z') || text[k] == '-' || text[k] == '_')) ++k;
+  while (k < text.size() &&
+         ((text[k] >= 'A' && text[k] <= 'Z') || text[k] == '-' || text[k] == '_'))
+    ++k;
   if (k < text.size() && std::isalnum(static_cast<unsigned char>(text[k])) != 0) return false;
   const std::string keyword = text.substr(0, k);
   return std::any_of(std::begin(kDirectives), std::end(kDirectives),

@@ -151,8 +151,10 @@ Sorting took <!-- VALUE SELECT time FROM t ORDER BY n -->old<!-- /VALUE --> s, t
 Sorting took <!-- VALUE SELECT time FROM t ORDER BY n -->0.61<!-- /VALUE --> s, then <!-- VALUE REFORMAT(precision=2) SELECT time FROM t WHERE n = 2 -->1.23<!-- /VALUE --> s. End.
 )"},
       {"no rows and NULL give an empty value; blanks inside the end marker",
-       "a <!-- VALUE SELECT 1 WHERE 0 -->x<!--/VALUE--> b <!--VALUE SELECT NULL-->y<!-- /VALUE  --> c\n",
-       "a <!-- VALUE SELECT 1 WHERE 0 --><!--/VALUE--> b <!--VALUE SELECT NULL--><!-- /VALUE  --> c\n"},
+       "a <!-- VALUE SELECT 1 WHERE 0 -->x<!--/VALUE--> b <!--VALUE SELECT NULL-->y<!-- /VALUE  "
+       "--> c\n",
+       "a <!-- VALUE SELECT 1 WHERE 0 --><!--/VALUE--> b <!--VALUE SELECT NULL--><!-- /VALUE  --> "
+       "c\n"},
       {"text escaped, line breaks as blanks; every value comes back the same",
        R"(v <!-- VALUE SELECT 'a|b *c* \d' || char(10) || 'e' -->0<!-- /VALUE --> w
 v <!-- VALUE SELECT '<!-- /VALUE -' || '->' -->0<!-- /VALUE --> w
@@ -180,6 +182,8 @@ v <!-- VALUE SELECT '-' || '->' -->--><!-- /VALUE --> w
 \<!-- VALUE SELECT 10 --> is no comment
 a <!-- VALUE
 SELECT 11 -->0<!-- /VALUE --> over two lines, then <!-- VALUE SELECT 12 -->0<!-- /VALUE -->
+<!-- VALUE SELECT 13 -->0<!-- /VALUE --> <!-- VALUE
+SELECT 14 -->0<!-- /VALUE --> <!-- VALUE SELECT 15 -->0<!-- /VALUE -->
 )",
        R"(<!-- VALUE SELECT
   7 -->7<!-- /VALUE --> and <!-- VALUE SELECT 8 -->8<!-- /VALUE -->
@@ -187,6 +191,8 @@ SELECT 11 -->0<!-- /VALUE --> over two lines, then <!-- VALUE SELECT 12 -->0<!--
 \<!-- VALUE SELECT 10 --> is no comment
 a <!-- VALUE
 SELECT 11 -->11<!-- /VALUE --> over two lines, then <!-- VALUE SELECT 12 -->12<!-- /VALUE -->
+<!-- VALUE SELECT 13 -->13<!-- /VALUE --> <!-- VALUE
+SELECT 14 -->14<!-- /VALUE --> <!-- VALUE SELECT 15 -->15<!-- /VALUE -->
 )"},
   });
 }
@@ -260,10 +266,13 @@ TEST_F(ZqMarkdownTest, FailuresNameTheirLine) {
       {"<!-- SQL SELECT 1 -->\n\n<!-- VALUE SELECT 1 -->1<!-- VALUE SELECT 2 -->\n",
        {"VALUE without its end marker <!-- /VALUE --> on its line", 3}},
       {"a\nx <!-- VALUE SELECT\n1\n", {"VALUE comment without its closing \"-->\"", 2}},
-      {"a\nx <!-- VALUE SELECT\n1 -->1\n", {"VALUE without its end marker <!-- /VALUE --> on its line", 2}},
+      {"a\nx <!-- VALUE SELECT\n1 -->1\n",
+       {"VALUE without its end marker <!-- /VALUE --> on its line", 2}},
       {"x <!-- VALUE REFORMAT(bold) SELECT 1 --><!-- /VALUE -->\n",
        {"Invalid cell-level key: bold", 1}},
       {"<!-- CONNECT nosuchtype:x -->\n", {"Database connection lost.", 1}},
+      {"a\n<!-- TABLE SELECT 1 --> <!-- VALUE SELECT\n1 -->1<!-- /VALUE -->\n",
+       {"TABLE: a VALUE comment after the directive on its line must end there", 2}},
   };
   for (const auto& [document, expected] : cases) {
     SCOPED_TRACE(document);
