@@ -17,8 +17,8 @@
 // before the document changes: a second table is never added below an old
 // one. An end marker right below the comment (an empty old table) is
 // replaced too; anything else stays and the table is inserted above it. A
-// VALUE comment that follows the directive on its last line must end on that
-// line, where the table goes below.
+// comment that follows the directive on its last line (a VALUE, say) must
+// end on that line, since the table goes below it.
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -67,10 +67,18 @@ std::string table_row(const std::vector<std::string>& cells, const std::vector<s
 }  // namespace
 
 void ZqMarkdown::table(const Directive& d) {
-  if (values_before(d) >= d.ln) {
-    throw std::runtime_error(
-        "TABLE: a VALUE comment after the directive on its line must end there");
+  // The table goes below the comment's line: a comment that opens after the
+  // directive there must close there too, or it would take the table in.
+  const std::string& last = lines[d.ln - 1];
+  for (size_t at = find_comment_open(last, directive_end(d)); at != std::string::npos;) {
+    const size_t close = last.find("-->", at + 4);
+    if (close == std::string::npos) {
+      throw std::runtime_error(
+          "TABLE: a comment after the directive on its line must end on that line");
+    }
+    at = find_comment_open(last, close + 3);
   }
+  values_before(d);
   const size_t ln = d.ln;
   size_t old_end = ln;  // the old table's lines are [ln, old_end)
   while (old_end < lines.size() && is_table_row(lines[old_end])) ++old_end;

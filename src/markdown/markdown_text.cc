@@ -20,6 +20,14 @@ bool is_escaped(const std::string& text, size_t pos) {
   return backslashes % 2 == 1;
 }
 
+size_t find_comment_open(const std::string& line, size_t pos) {
+  for (size_t at = line.find("<!--", pos); at != std::string::npos;
+       at = line.find("<!--", at + 1)) {
+    if (!is_escaped(line, at)) return at;
+  }
+  return std::string::npos;
+}
+
 std::string table_cell(const std::string& text) {
   const std::string line = single_line(text);
   std::string cell;

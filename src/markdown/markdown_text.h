@@ -25,6 +25,10 @@ std::string table_cell(const std::string& text);
 // backslashes stands right before it.
 bool is_escaped(const std::string& text, size_t pos);
 
+// The first "<!--" of `line` from `pos` on that no backslash escapes (an
+// escaped one is text); npos when there is none.
+size_t find_comment_open(const std::string& line, size_t pos);
+
 // Marked numbers as "**N**" and "*N*"; text cells through markdown_escape.
 class MarkdownCellMarkup final : public CellMarkup {
  public:

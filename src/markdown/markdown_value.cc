@@ -35,14 +35,6 @@ namespace {
 const std::string kOpen = "<!--";
 const std::string kClose = "-->";
 
-// The first "<!--" of `line` from `pos` on that no backslash escapes.
-size_t find_open(const std::string& line, size_t pos) {
-  for (size_t at = line.find(kOpen, pos); at != std::string::npos; at = line.find(kOpen, at + 1)) {
-    if (!is_escaped(line, at)) return at;
-  }
-  return std::string::npos;
-}
-
 // Whether `line` starts with a comment after its blanks.
 bool starts_with_comment(const std::string& line) {
   return line.compare(leading_blanks(line), kOpen.size(), kOpen) == 0;
@@ -52,7 +44,7 @@ bool starts_with_comment(const std::string& line) {
 // "<!--" and `end` to the column after its "-->". False when the next comment
 // is another, or there is none.
 bool find_value_end(const std::string& line, size_t pos, size_t& begin, size_t& end) {
-  begin = find_open(line, pos);
+  begin = find_comment_open(line, pos);
   if (begin == std::string::npos) return false;
   const size_t close = line.find(kClose, begin + kOpen.size());
   if (close == std::string::npos) return false;
@@ -82,21 +74,20 @@ void ZqMarkdown::value(const Directive& d) {
                 ": warning: VALUE starts its line, which Markdown then reads as raw HTML;"
                 " put text before it");
   const size_t last = d.ln - 1;
-  const size_t after = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
   values_ln_ =
-      line_values(last, run_value(start, last, after + kClose.size(), d.text, d.argument, true)) +
-      1;
+      line_values(last, run_value(start, last, directive_end(d), d.text, d.argument, true)) + 1;
   values_ahead();
 }
 
-size_t ZqMarkdown::values_before(const Directive& d) {
-  const size_t start = line_now(d.line);
-  values_up_to(start);
+size_t ZqMarkdown::directive_end(const Directive& d) const {
   const size_t last = d.ln - 1;
-  const size_t close = lines[last].find(kClose, last == start ? d.indent + kOpen.size() : 0);
-  const size_t read = line_values(last, close + kClose.size());
-  values_ln_ = read + 1;
-  return read;
+  const size_t from = last == line_now(d.line) ? d.indent + kOpen.size() : 0;
+  return lines[last].find(kClose, from) + kClose.size();
+}
+
+void ZqMarkdown::values_before(const Directive& d) {
+  values_up_to(line_now(d.line));
+  values_ln_ = line_values(d.ln - 1, directive_end(d)) + 1;
 }
 
 void ZqMarkdown::values_ahead() {
@@ -124,7 +115,7 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
     pos += kClose.size();
   }
   for (;;) {
-    const size_t open = find_open(lines[ln], pos);
+    const size_t open = find_comment_open(lines[ln], pos);
     if (open == std::string::npos) return ln;
     // The comment may close on a later line; its text keeps the line breaks.
     const size_t first = ln;

@@ -57,11 +57,13 @@ class ZqMarkdown final : private DirectiveProcessor {
   // A VALUE comment that starts a line.
   void value(const Directive& d);
 
+  // The column after the "-->" of `d` on its last line, d.ln - 1.
+  size_t directive_end(const Directive& d) const;
   // The VALUE comments of the lines from values_ln_ up to the comment of
-  // `d`, and of the rest of the comment's last line. Returns the last line
-  // read: d.ln - 1, or a later one when a VALUE comment that starts there
-  // runs on. values_ln_ then stands after it.
-  size_t values_before(const Directive& d);
+  // `d`, and of the rest of the comment's last line; values_ln_ then stands
+  // after the last line read (d.ln, or later when a VALUE comment that
+  // starts there runs on).
+  void values_before(const Directive& d);
   // The VALUE comments of the lines from values_ln_ on, up to the first line
   // that starts a directive (which the scan of directives reads next).
   void values_ahead();

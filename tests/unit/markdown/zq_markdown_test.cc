@@ -272,7 +272,9 @@ TEST_F(ZqMarkdownTest, FailuresNameTheirLine) {
        {"Invalid cell-level key: bold", 1}},
       {"<!-- CONNECT nosuchtype:x -->\n", {"Database connection lost.", 1}},
       {"a\n<!-- TABLE SELECT 1 --> <!-- VALUE SELECT\n1 -->1<!-- /VALUE -->\n",
-       {"TABLE: a VALUE comment after the directive on its line must end there", 2}},
+       {"TABLE: a comment after the directive on its line must end on that line", 2}},
+      {"<!-- TABLE SELECT 1 --> <!-- a comment\n",
+       {"TABLE: a comment after the directive on its line must end on that line", 1}},
   };
   for (const auto& [document, expected] : cases) {
     SCOPED_TRACE(document);
