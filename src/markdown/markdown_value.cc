@@ -13,8 +13,9 @@
 // The VALUE comments of a line are found by line_values; one that starts a
 // line is found by the scan of directives (it is a row of the table) and
 // handed to value(), which warns: Markdown reads a line that starts with a
-// comment as raw HTML, not as text. A VALUE comment may run over several lines; its value
-// stands after its "-->", and the end marker must follow on that line. One
+// comment as raw HTML, not as text. A VALUE comment may run over several
+// lines, up to a line that starts with a comment; its value stands after
+// its "-->", and the end marker must follow on that line. One
 // that never closes, and one without its end marker, is an error naming the
 // line where the comment starts.
 #include <algorithm>
@@ -117,12 +118,15 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
   for (;;) {
     const size_t open = find_comment_open(lines[ln], pos);
     if (open == std::string::npos) return ln;
-    // The comment may close on a later line; its text keeps the line breaks.
+    // Its text keeps the line breaks.
     const size_t first = ln;
     std::string text;
     size_t at = open + kOpen.size();
     size_t close = 0;
-    while ((close = lines[ln].find(kClose, at)) == std::string::npos && ln + 1 < lines.size()) {
+    // It may close on a later line, but not past a line that starts with a
+    // comment: the scan of directives reads that one.
+    while ((close = lines[ln].find(kClose, at)) == std::string::npos && ln + 1 < lines.size() &&
+           !starts_with_comment(lines[ln + 1])) {
       text.append(lines[ln], at, std::string::npos);
       text += '\n';
       ++ln;

@@ -164,6 +164,11 @@ v <!-- VALUE SELECT '-' || '->' -->0<!-- /VALUE --> w
 v <!-- VALUE SELECT '<!-- /VALUE -' || '->' -->\<!-- /VALUE --><!-- /VALUE --> w
 v <!-- VALUE SELECT '-' || '->' -->--><!-- /VALUE --> w
 )"},
+      {"a comment in a line ends where a line starts with a comment",
+       "x <!-- note\n<!-- TABLE SELECT '<!-- VALUE SELECT' AS a -->\n| a |\n<!-- END TABLE "
+       "-->\n-->\n",
+       "x <!-- note\n<!-- TABLE SELECT '<!-- VALUE SELECT' AS a -->\n| a                 |\n"
+       "| ----------------- |\n| <!-- VALUE SELECT |\n<!-- END TABLE -->\n-->\n"},
       {"escape switched off (guarded before the end marker), and a marked number",
        "<!-- TABLE SELECT 1 AS a WHERE 0 -->\n<!-- END TABLE -->\n"
        "x <!-- VALUE REFORMAT(escape=) SELECT '*a*' -->0<!-- /VALUE --> "
@@ -266,6 +271,8 @@ TEST_F(ZqMarkdownTest, FailuresNameTheirLine) {
       {"<!-- SQL SELECT 1 -->\n\n<!-- VALUE SELECT 1 -->1<!-- VALUE SELECT 2 -->\n",
        {"VALUE without its end marker <!-- /VALUE --> on its line", 3}},
       {"a\nx <!-- VALUE SELECT\n1\n", {"VALUE comment without its closing \"-->\"", 2}},
+      {"x <!-- VALUE SELECT\n<!-- SQL SELECT 1 -->\n",
+       {"VALUE comment without its closing \"-->\"", 1}},
       {"a\nx <!-- VALUE SELECT\n1 -->1\n",
        {"VALUE without its end marker <!-- /VALUE --> on its line", 2}},
       {"x <!-- VALUE REFORMAT(bold) SELECT 1 --><!-- /VALUE -->\n",
