@@ -1,10 +1,13 @@
-// TABLE: a query result as a pipe table right below the directive comment:
+// TABLE [REFORMAT(...)] [PIVOT(column)] SELECT ...: a query result, pivoted
+// when the clause asks for it (document/result_table.h), as a pipe table
+// right below the directive comment:
 // a header row of the column names, the delimiter row ("---:" for a column
 // whose non-empty cells are all numbers, and at least one is; "---"
 // otherwise), one row per result row, and the end marker
 // "<!-- END TABLE -->" on a line of its own. Cells are formatted by an
 // optional REFORMAT clause (escape, "**bold**" and "*emphasis*" marking as
-// MarkdownCellMarkup writes them); every '|' without a backslash gets one
+// MarkdownCellMarkup writes them; the header row is always there, so the
+// header key changes nothing); every '|' without a backslash gets one
 // and line breaks become blanks, so a cell never splits; NULL is an empty
 // cell. The columns are padded to a common width for the reader of the
 // source; renderers drop the padding.
@@ -25,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/result_table.h"
 #include "markdown/markdown_text.h"
 #include "markdown/zq_markdown.h"
 #include "reformat/reformat.h"
@@ -93,7 +97,10 @@ void ZqMarkdown::table(const Directive& d) {
 
   Reformat reformat;
   std::string sql = d.argument;
-  const SqlQueryRef result = reformat.run(sql, *g_db);
+  reformat.parse_query(sql);
+  const PivotClause pivot(sql);
+  const SqlQueryRef result = pivot.run(sql, *g_db);
+  reformat.prepare(result);
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
   if (num_cols == 0) throw std::runtime_error("TABLE: the query returns no columns");

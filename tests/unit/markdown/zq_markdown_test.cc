@@ -139,6 +139,25 @@ TEST_F(ZqMarkdownTest, TableReformatMarksAndEscapes) {
   });
 }
 
+TEST_F(ZqMarkdownTest, TablePivotsOnAColumn) {
+  expect_documents({
+      {"one column per algorithm, a row per size, a missing cell empty, marks per row",
+       R"(<!-- SQL CREATE TABLE r(n, algo, time) -->
+<!-- SQL INSERT INTO r VALUES (1000, 'quick', 0.5), (1000, 'heap_sort', 0.75), (2000, 'quick', 1.5) -->
+<!-- TABLE REFORMAT(rows *=(min=bold) escape) PIVOT(algo) SELECT n, algo, time FROM r ORDER BY n -->
+)",
+       R"(<!-- SQL CREATE TABLE r(n, algo, time) -->
+<!-- SQL INSERT INTO r VALUES (1000, 'quick', 0.5), (1000, 'heap_sort', 0.75), (2000, 'quick', 1.5) -->
+<!-- TABLE REFORMAT(rows *=(min=bold) escape) PIVOT(algo) SELECT n, algo, time FROM r ORDER BY n -->
+|    n |   quick | heap\_sort |
+| ---: | ------: | ---------: |
+| 1000 | **0.5** |       0.75 |
+| 2000 | **1.5** |            |
+<!-- END TABLE -->
+)"},
+  });
+}
+
 TEST_F(ZqMarkdownTest, ValueWritesTheFirstCellInProse) {
   expect_documents({
       {"several on one line, the rest of the line untouched",
@@ -262,6 +281,8 @@ TEST_F(ZqMarkdownTest, FailuresNameTheirLine) {
       {"<!-- TABLE SELECT a FROM missing -->\n",
        {"SQL query parse SELECT a FROM missing\nFailed at  : no such table: missing", 1}},
       {"<!-- TABLE CREATE TABLE t(a) -->\n", {"TABLE: the query returns no columns", 1}},
+      {"<!-- TABLE PIVOT(b) SELECT 1 AS a, 2 AS b -->\n",
+       {"PIVOT(b): the last column fills the cells; pivot on another one", 1}},
       {"<!-- TABLE SELECT 1 AS a -->\n\nx <!-- VALUE SELECT nope -->1<!-- /VALUE -->\n",
        {"SQL query parse SELECT nope\nFailed at  : no such column: nope", 3}},
       // Line numbers count the lines as read, after a table has grown.
