@@ -8,6 +8,7 @@ the interrupt_*.case ones, whose documents run until a signal stops them, and wr
 per seed, named by its hash, into OUT_DIR/<target>/:
   latex_document_fuzzer   the .tex documents (before and after a run)
   gnuplot_script_fuzzer   the gnuplot scripts
+  markdown_document_fuzzer  the Markdown documents
   import_lines_fuzzer     the other files and the standard input of the cases, after an
                           option byte (see import_lines_fuzzer.cc)
   reformat_fuzzer         the REFORMAT clauses of the documents, in the target's input form
@@ -19,6 +20,7 @@ import sys
 
 LATEX = (".tex", ".latex", ".ltx")
 GNUPLOT = (".gp", ".gpi", ".gnu", ".plt", ".plot", ".gnuplot")
+MARKDOWN = (".md", ".markdown", ".qmd")
 # Option bytes of the importer seeds: none, -1, -d, -1 -d, -v -v, appended twice.
 IMPORT_OPTIONS = (0x00, 0x01, 0x02, 0x03, 0x18, 0x20)
 
@@ -120,7 +122,8 @@ def clauses(document):
 def main():
     cases_dir, out_dir = sys.argv[1], sys.argv[2]
     seeds = {name: set() for name in ("latex_document_fuzzer", "gnuplot_script_fuzzer",
-                                      "import_lines_fuzzer", "reformat_fuzzer")}
+                                      "markdown_document_fuzzer", "import_lines_fuzzer",
+                                      "reformat_fuzzer")}
     # Number lists of row and column items, and a clause of every key.
     seeds["reformat_fuzzer"].update([b"\x02" + bytes(8) + b"0-2,5", b"\x02" + bytes(8) + b" 1 , 3-3",
                                      b"\x00" + bytes(8) + b"round=2 precision 3 width=8 group={,}"
@@ -144,6 +147,8 @@ def main():
                     seeds["reformat_fuzzer"].add(b"\x01" + bytes(8) + whole)
             elif name.endswith(GNUPLOT):
                 seeds["gnuplot_script_fuzzer"].add(content)
+            elif name.endswith(MARKDOWN):
+                seeds["markdown_document_fuzzer"].add(content)
             elif not name.endswith(".db") and not name.endswith("-data.txt") and content:
                 seeds["import_lines_fuzzer"].update(bytes([o]) + content for o in IMPORT_OPTIONS)
     for target, contents in seeds.items():

@@ -285,6 +285,22 @@ void print_text(const char* title, const std::string& text) {
   std::fflush(stderr);
 }
 
+void check_rerun_stable(const std::string& first, bool (*process)(TextLines& lines)) {
+  TextLines again = split_document(first);
+  const bool ok = process(again);
+  const std::string second = join_document(again);
+  const bool stable = ok && second == first;
+  if (!stable) {
+    print_text("First output", first);
+    if (ok) {
+      print_text("Processed again", second);
+    } else {
+      std::fprintf(stderr, "Processing it again failed.\n");
+    }
+  }
+  FUZZ_CHECK(stable);
+}
+
 template <char C>
 void drop_comment_blocks(TextLines& lines, const std::function<bool(const std::string&)>& drop) {
   for (bool removed = true; removed;) {

@@ -75,6 +75,11 @@ void drop_comment_blocks(TextLines& lines, const std::function<bool(const std::s
 // Writes "<title>:", a line end and `text`, all of it, to stderr.
 void print_text(const char* title, const std::string& text);
 
+// The rerun check of the document targets: `first`, the output of a run that succeeded, is
+// processed once more by `process` (from the same starting state; true when it succeeded)
+// and must come out the same. Prints both outputs and aborts when it does not.
+void check_rerun_stable(const std::string& first, bool (*process)(TextLines& lines));
+
 // Whether `text` contains `word`.
 inline bool contains(const std::string& text, const char* word) {
   return text.find(word) != std::string::npos;

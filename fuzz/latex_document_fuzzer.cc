@@ -65,19 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!process(lines)) return 0;
 
-  const std::string first = fuzz::join_document(lines);
-  TextLines again = fuzz::split_document(first);
-  const bool ok = process(again);
-  const std::string second = fuzz::join_document(again);
-  const bool stable = ok && second == first;
-  if (!stable) {
-    fuzz::print_text("First output", first);
-    if (ok) {
-      fuzz::print_text("Processed again", second);
-    } else {
-      std::fprintf(stderr, "Processing it again failed.\n");
-    }
-  }
-  FUZZ_CHECK(stable);
+  fuzz::check_rerun_stable(fuzz::join_document(lines), process);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "gnuplot/companion_datafile.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "latex/zq_latex.h"
+#include "markdown/zq_markdown.h"
 #include "util/strings.h"
 
 const std::vector<DocumentFormat>& document_formats() {
@@ -13,6 +14,11 @@ const std::vector<DocumentFormat>& document_formats() {
        CommentSyntax::line('#'),
        zq_gnuplot,
        check_datafiles},
+      {"markdown",
+       {".md", ".markdown", ".qmd"},
+       CommentSyntax::block("<!--", "-->"),
+       zq_markdown,
+       nullptr},
   };
   return formats;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/comment_syntax.h"
+#include "document/directive_failed.h"
 #include "document/document_job.h"
 #include "document/run_decisions.h"
 #include "document/text_lines.h"
@@ -22,6 +23,7 @@ struct ProcessorRun {
   std::string document;  // the lines after the run, each ended by "\n"
   std::string err;       // what the run wrote to standard error
   std::string error;     // the message of the error it raised, or empty
+  size_t error_line = 0;  // the document line that a DirectiveFailed names
 };
 
 // A document, the document after one run and, since the same run over that
@@ -67,6 +69,9 @@ class ProcessorTest : public InMemoryDatabaseTest {
     testing::internal::CaptureStderr();
     try {
       process_(DocumentJob{name_, lines, comments_, decisions, nullptr});
+    } catch (const DirectiveFailed& e) {
+      result.error = e.what();
+      result.error_line = e.line();
     } catch (const std::runtime_error& e) {
       result.error = e.what();
     }

@@ -1,0 +1,66 @@
+#include "markdown/zq_markdown.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "document/comment_syntax.h"
+
+void zq_markdown(const DocumentJob& job) { ZqMarkdown scan(job); }
+
+const DirectiveRow<ZqMarkdown> ZqMarkdown::kDirectives[] = {
+    {"SQL", &ZqMarkdown::sql_in_order},
+    {"IMPORT-DATA", &ZqMarkdown::importdata_in_order},
+    {"CONNECT", &ZqMarkdown::connect_in_order},
+    {"TABLE", &ZqMarkdown::table},
+    {"VALUE", &ZqMarkdown::value},
+};
+
+ZqMarkdown::ZqMarkdown(const DocumentJob& job)
+    : DirectiveProcessor(job, " <!-- "), lines_read_(job.lines.size()) {
+  try {
+    values_ahead();
+    run_directives(*this, kDirectives);
+    values_up_to(lines.size());
+  } catch (const ValueFailed& f) {
+    throw f.failure;
+  }
+}
+
+bool ZqMarkdown::starts_directive(size_t ln) const {
+  std::string text;
+  size_t indent = 0;
+  if (!collect_block_comment(lines, "<!--", "-->", ln, text, indent)) return false;
+  size_t k = 0;
+  while (k < text.size() &&
+         ((text[k] >= 'A' && text[k] <= 'Z') || text[k] == '-' || text[k] == '_'))
+    ++k;
+  if (k < text.size() && std::isalnum(static_cast<unsigned char>(text[k])) != 0) return false;
+  const std::string keyword = text.substr(0, k);
+  return std::any_of(std::begin(kDirectives), std::end(kDirectives),
+                     [&](const DirectiveRow<ZqMarkdown>& row) { return keyword == row.keyword; });
+}
+
+void ZqMarkdown::data_source_failed(const Directive& /*d*/, const std::string& message) {
+  throw std::runtime_error(message);
+}
+
+void ZqMarkdown::sql_in_order(const Directive& d) {
+  values_before(d);
+  sql(d);
+  values_ahead();
+}
+
+void ZqMarkdown::connect_in_order(const Directive& d) {
+  values_before(d);
+  connect(d);
+  values_ahead();
+}
+
+void ZqMarkdown::importdata_in_order(const Directive& d) {
+  values_before(d);
+  importdata(d);
+  values_ahead();
+}
