@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/multiplot_query.h"
+#include "document/plot_columns.h"
 #include "gnuplot/gnuplot_text.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "sql/sql_database.h"
@@ -20,6 +21,21 @@ const char kNewEntryOptions[] = " with linespoints";
 const boost::regex& plot_start() {
   static const boost::regex re("[[:blank:]]*plot.*\\\\[[:blank:]]*");
   return re;
+}
+
+// The options of a new MULTIPLOT entry: error lines for a block with error
+// columns, else the default.
+std::string new_entry_options(const PlotColumns& special) {
+  if (special.xerror != kNoColumn && special.yerror != kNoColumn) return " with xyerrorlines";
+  if (special.xerror != kNoColumn) return " with xerrorlines";
+  if (special.yerror != kNoColumn) return " with yerrorlines";
+  return std::string();
+}
+
+// An error column's text in a data block: NULL as NaN, so that the columns
+// after it keep their place.
+std::string error_text(SqlQueryImpl& q, unsigned int col) {
+  return q.isNULL(col) ? std::string("NaN") : q.text(col);
 }
 
 }  // namespace
@@ -37,7 +53,7 @@ void ZqGnuplot::plot(const Directive& d) {
     out << '\n';
   }
   out << "\n\n";
-  const std::vector<Dataset> datasets = {{datafile_index++, std::string()}};
+  const std::vector<Dataset> datasets = {{datafile_index++, std::string(), std::string()}};
   plot_rewrite(d.ln, d.indent, datasets, "PLOT");
 }
 
@@ -47,6 +63,8 @@ void ZqGnuplot::multiplot(const Directive& d) {
   datafile.begin_block(d.text);
   std::ostream& out = datafile.stream();
   std::vector<Dataset> datasets;
+  const PlotColumns& special = m.special;
+  const std::string options = new_entry_options(special);
   MultiplotSeries series;
   series.begin = [&](const std::vector<std::string>& values, bool first) {
     if (!first) {
@@ -54,14 +72,24 @@ void ZqGnuplot::multiplot(const Directive& d) {
       ++datafile_index;
     }
     std::string title;
-    for (size_t g = 0; g < m.groups.size(); ++g) {
-      if (g > 0) title += ',';
-      title += m.groups[g] + "=" + values[g];
+    if (special.legend != kNoColumn) {
+      // The series' first row, current while it begins, names it.
+      title = m.result->text(special.legend);
+    } else {
+      for (size_t g = 0; g < m.groups.size(); ++g) {
+        if (g > 0) title += ',';
+        title += m.groups[g] + "=" + values[g];
+      }
     }
     out << "# index " << datafile_index << ' ' << title << '\n';
-    datasets.push_back({datafile_index, title});
+    datasets.push_back({datafile_index, title, options});
   };
-  series.point = [&](SqlQueryImpl& q) { out << q.text(m.xcol) << '\t' << q.text(m.ycol) << '\n'; };
+  series.point = [&](SqlQueryImpl& q) {
+    out << q.text(m.xcol) << '\t' << q.text(m.ycol);
+    if (special.xerror != kNoColumn) out << '\t' << error_text(q, special.xerror);
+    if (special.yerror != kNoColumn) out << '\t' << error_text(q, special.yerror);
+    out << '\n';
+  };
   walk_multiplot_series(m, series);
   if (datasets.empty()) out << "- # (no data rows)\n";
   out << "\n\n";
@@ -109,7 +137,11 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
     entries +=
         " \\\n    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
     if (!d.title.empty()) entries += " title \"" + titles[i] + "\"";
-    entries += taken[i] == kNoEntry ? kNewEntryOptions : old[taken[i]].options;
+    if (taken[i] != kNoEntry) {
+      entries += old[taken[i]].options;
+    } else {
+      entries += d.new_options.empty() ? kNewEntryOptions : d.new_options;
+    }
   }
 
   const std::string command = datasets.empty() ? std::string() : "plot" + entries + "\n";
