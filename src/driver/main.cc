@@ -1,9 +1,10 @@
-// Entry point: the import sub-command, or document processing.
+// Entry point: the import and install-functions sub-commands, or document processing.
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 
+#include "driver/install_functions.h"
 #include "driver/processor.h"
 #include "importer/import_data.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
                       std::strcmp(argv[1], "import-data") == 0)) {
       ImportData importer(false);
       return importer.main(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "install-functions") == 0) {
+      return install_functions_main(argc - 1, argv + 1);
     }
     return processor_main(argc, argv);
   } catch (const std::runtime_error& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/conninfo_mask.h"
+#include "sql/pg_functions.h"
 #include "util/notice.h"
 #include "util/strings.h"
 
@@ -367,10 +368,22 @@ PgSqlDatabase::~PgSqlDatabase() {
 bool PgSqlDatabase::initialize(const std::string& conninfo) {
   print_notice("Connecting to PostgreSQL database \"" + mask_conninfo(conninfo) + "\".");
   conn_ = PQconnectdb(conninfo.c_str());
-  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return true;
+  if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) {
+    use_function_schema();
+    return true;
+  }
   // The library's message may quote the connection text, password included.
   std::cerr << "Connection to PostgreSQL failed: " << mask_secrets(errmsg(), conninfo) << std::endl;
   return false;
+}
+
+void PgSqlDatabase::use_function_schema() {
+  PGresult* const res = PQexec(conn_, pg_function_search_path_statement().c_str());
+  if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+    print_warning("The search path does not reach schema \"" + std::string(kPgFunctionSchema) +
+                  "\": " + reason(res));
+  }
+  PQclear(res);
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {
