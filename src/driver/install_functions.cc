@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/db_spec.h"
 #include "sql/pg_functions.h"
 #include "sql/sql_database.h"
 #include "util/notice.h"
@@ -55,14 +56,14 @@ int install_functions_main(int argc, char** argv) {
   }
   // The default specification would fall back to SQLite: name the server type.
   if (spec.empty()) spec = "pg:";
-  if (!g_db_connect(spec)) return 1;
-  if (g_db->type() != SqlDatabase::kPostgreSQL) {
-    g_db_free();
+  const std::string type = split_db_spec(spec).type;
+  if (type == "sqlite" || type == "lite") {
     std::cerr << progname << ": the functions go to a PostgreSQL server (-D pg:...); SQLite "
                              "connections have them built in."
               << std::endl;
     return 1;
   }
+  if (!g_db_connect(spec)) return 1;
   install_pg_functions(*g_db);
   g_db_free();
   print_notice(std::string("Installed the SQL functions in schema \"") + kPgFunctionSchema + "\".");
