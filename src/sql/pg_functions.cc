@@ -191,10 +191,9 @@ RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
               THEN zarquel.t_critical_value(s[4], s[1] - 1) * sqrt(s[3] / (s[1] - 1) / s[1]) END
 $f$;
 
-CREATE OR REPLACE FUNCTION zarquel.collect_step(s double precision[], x double precision)
-RETURNS double precision[] LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT s || x $f$;
-
--- quantile: the fraction of the first counted row, then the values.
+-- quantile: the fraction of the first counted row, then the values. (The other order
+-- statistics collect with array_append, which grows its array in place; a function of two
+-- arguments copies the array at every row.)
 CREATE OR REPLACE FUNCTION zarquel.quantile_step(s double precision[], x double precision,
                                                  fraction double precision)
 RETURNS double precision[] LANGUAGE sql IMMUTABLE AS $f$
@@ -213,19 +212,20 @@ RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
   WHERE passed <= pos AND passed + c >= pos
 $f$;
 
+-- The finals of the values that array_append collected, NULLs among them.
 CREATE OR REPLACE FUNCTION zarquel.median_final(v double precision[])
 RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
-  SELECT zarquel.position_pick(v, cardinality(v) * 0.5)
+  SELECT zarquel.position_pick(w, cardinality(w) * 0.5) FROM array_remove(v, NULL) AS w
 $f$;
 
 CREATE OR REPLACE FUNCTION zarquel.lower_quartile_final(v double precision[])
 RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
-  SELECT zarquel.position_pick(v, cardinality(v) * 0.25)
+  SELECT zarquel.position_pick(w, cardinality(w) * 0.25) FROM array_remove(v, NULL) AS w
 $f$;
 
 CREATE OR REPLACE FUNCTION zarquel.upper_quartile_final(v double precision[])
 RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
-  SELECT zarquel.position_pick(v, (cardinality(v) * 3) * 0.25)
+  SELECT zarquel.position_pick(w, (cardinality(w) * 3) * 0.25) FROM array_remove(v, NULL) AS w
 $f$;
 
 CREATE OR REPLACE FUNCTION zarquel.quantile_final(s double precision[])
@@ -239,7 +239,8 @@ CREATE OR REPLACE FUNCTION zarquel.mode_final(v double precision[])
 RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
   SELECT CASE WHEN count(*) = 1 THEN min(value) END FROM (
     SELECT value, c, max(c) OVER () AS top
-    FROM (SELECT value, count(*) AS c FROM unnest(v) AS value GROUP BY value) runs) r
+    FROM (SELECT value, count(*) AS c FROM unnest(v) AS value WHERE value IS NOT NULL
+          GROUP BY value) runs) r
   WHERE c = top
 $f$;
 )SQL";
@@ -406,15 +407,22 @@ RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $f$
 $f$;
 )SQL";
 
-// One aggregate for one input type: its support function for that type (casting the value to
-// double precision) and the aggregate itself.
-void append_aggregate(std::string& sql, const std::string& name, const std::string& type,
-                      const std::string& step, const std::string& final,
-                      const std::string& initial, bool with_argument) {
-  const std::string arguments = with_argument ? type + ", double precision" : type;
-  sql += "CREATE OR REPLACE AGGREGATE zarquel." + name + "(" + arguments + ") (SFUNC = zarquel." +
-         step + ", STYPE = double precision[], FINALFUNC = zarquel." + final +
-         ", INITCOND = '" + initial + "');\n";
+// One aggregate for one input type.
+void append_aggregate(std::string& sql, const std::string& name, const std::string& arguments,
+                      const std::string& step, const std::string& state, const std::string& final,
+                      const std::string& initial) {
+  sql += "CREATE OR REPLACE AGGREGATE zarquel." + name + "(" + arguments + ") (SFUNC = " + step +
+         ", STYPE = " + state + ", FINALFUNC = zarquel." + final + ", INITCOND = '" + initial +
+         "');\n";
+}
+
+// The final `final` of the values of `type` collected by array_append, when it is not double
+// precision: the same on the values cast to double precision.
+void append_final_overload(std::string& sql, const std::string& final, const std::string& type) {
+  if (type == "double precision") return;
+  sql += "CREATE OR REPLACE FUNCTION zarquel." + final + "(v " + type +
+         "[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT zarquel." +
+         final + "(v::double precision[]) $f$;\n";
 }
 
 // The step function `step` for `type`, when it is not double precision.
@@ -436,6 +444,7 @@ std::string pg_function_definitions() {
   sql += kStudentT;
   sql += kAggregateSupport;
   sql += kScalars;
+  // Running moments and quantile: a step function per type, a double precision[] state.
   struct Aggregate {
     const char* name;
     const char* step;
@@ -443,25 +452,28 @@ std::string pg_function_definitions() {
     const char* initial;
     bool with_argument;
   };
-  const Aggregate aggregates[] = {
+  const Aggregate by_step[] = {
       {"stdev", "moments_step", "stdev_final", "{0,0,0}", false},
       {"variance", "moments_step", "variance_final", "{0,0,0}", false},
       {"sem", "moments_step", "sem_final", "{0,0,0}", false},
       {"ci95", "moments_step", "ci95_final", "{0,0,0}", false},
       {"ci", "ci_step", "ci_final", "{0,0,0,0}", true},
-      {"mode", "collect_step", "mode_final", "{}", false},
-      {"median", "collect_step", "median_final", "{}", false},
-      {"lower_quartile", "collect_step", "lower_quartile_final", "{}", false},
-      {"upper_quartile", "collect_step", "upper_quartile_final", "{}", false},
       {"quantile", "quantile_step", "quantile_final", "{}", true},
   };
-  for (const char* type : kNumericTypes) {
+  // The other order statistics: the values in an array of their own type.
+  const char* const by_array[] = {"mode", "median", "lower_quartile", "upper_quartile"};
+  for (const std::string type : kNumericTypes) {
     append_step_overload(sql, "moments_step", type, false, true);
-    append_step_overload(sql, "collect_step", type, false, true);
     append_step_overload(sql, "ci_step", type, true, false);
     append_step_overload(sql, "quantile_step", type, true, false);
-    for (const Aggregate& a : aggregates) {
-      append_aggregate(sql, a.name, type, a.step, a.final, a.initial, a.with_argument);
+    for (const Aggregate& a : by_step) {
+      append_aggregate(sql, a.name, a.with_argument ? type + ", double precision" : type,
+                       std::string("zarquel.") + a.step, "double precision[]", a.final,
+                       a.initial);
+    }
+    for (const std::string name : by_array) {
+      append_final_overload(sql, name + "_final", type);
+      append_aggregate(sql, name, type, "array_append", type + "[]", name + "_final", "{}");
     }
   }
   return sql;

@@ -80,15 +80,18 @@ class Statistics : public testing::TestWithParam<Engine> {
     }
     db_->execute("CREATE TEMPORARY TABLE ints(g INTEGER, x INTEGER)");
     db_->execute("CREATE TEMPORARY TABLE reals(g INTEGER, x DOUBLE PRECISION)");
+    db_->execute("CREATE TEMPORARY TABLE bigints(g INTEGER, x BIGINT)");
+    db_->execute("CREATE TEMPORARY TABLE numerics(g INTEGER, x NUMERIC)");
   }
 
-  // The single value of `SELECT expression FROM table WHERE g = group`, NULL as nullopt.
+  // The single value of the query `sql` as a number, NULL as nullopt.
   std::optional<double> value(const std::string& sql) {
     const SqlQueryRef q = db_->query(sql);
     if (!q->step()) throw std::runtime_error("no row: " + sql);
     if (q->isNULL(0)) return std::nullopt;
     return std::strtod(q->text(0).c_str(), nullptr);
   }
+  // The same as text, NULL as "<NULL>".
   std::string text(const std::string& sql) {
     const SqlQueryRef q = db_->query(sql);
     if (!q->step()) throw std::runtime_error("no row: " + sql);
@@ -148,6 +151,7 @@ TEST_P(Statistics, AggregatesOverIntegersAndReals) {
       {"mode(x)", "1,2,2,3", 2},
       {"mode(x)", "1,1,2,2", kNull},
       {"mode(x)", "", kNull},
+      {"mode(x)", "NULL,2,NULL,2,3", 2},
       {"median(x)", "3,1,2", 2},
       {"median(x)", "1,2,3,4", 2.5},
       {"median(x)", "1,1,1,2", 1},
@@ -157,6 +161,7 @@ TEST_P(Statistics, AggregatesOverIntegersAndReals) {
       {"upper_quartile(x)", "1,2,3,4", 3.5},
       {"lower_quartile(x)", "5,4,3,2,1", 2},
       {"upper_quartile(x)", "1,2,3,4,5", 4},
+      {"lower_quartile(x)", "NULL,1,2,NULL,3,4", 1.5},
       {"quantile(x, 0.9)", "1,2,3,4,5,6,7,8,9,10", 9.5},
       {"quantile(x, 1.0)", "1,2,3,4,5,6,7,8,9,10", 10},
       {"quantile(x, 0)", "1,2,3,4,5,6,7,8,9,10", 1},
@@ -172,7 +177,7 @@ TEST_P(Statistics, AggregatesOverIntegersAndReals) {
       {"ci95(x)", "NULL,5", kNull},
       {"ci(x, 0.9)", "", kNull},
   };
-  for (const std::string table : {"ints", "reals"}) {
+  for (const std::string table : {"ints", "reals", "bigints", "numerics"}) {
     for (const AggregateCase& c : cases) {
       const std::string what = c.aggregate + " of " + c.values + " in " + table;
       ExpectValue(c.expected, value("SELECT " + c.aggregate + group(table, c.values)), what,
