@@ -42,10 +42,9 @@ bool open_quietly(Db& db, const std::string& param) {
   return ok;
 }
 
-class Statistics : public testing::TestWithParam<Engine> {
- protected:
-  // The PostgreSQL database with the functions, made once for all tests.
-  static void SetUpTestSuite() {
+// The PostgreSQL database with the functions, made anew for a suite and dropped after it.
+struct FunctionDatabase {
+  static void create() {
     if (test_server() == nullptr) return;
     PgSqlDatabase admin;
     if (!open_quietly(admin, test_server())) return;
@@ -58,7 +57,7 @@ class Statistics : public testing::TestWithParam<Engine> {
     // Installing twice replaces the functions.
     install_pg_functions(target);
   }
-  static void TearDownTestSuite() {
+  static void drop() {
     if (test_server() == nullptr) return;
     PgSqlDatabase admin;
     if (open_quietly(admin, test_server())) {
@@ -66,6 +65,12 @@ class Statistics : public testing::TestWithParam<Engine> {
       admin.execute("DROP DATABASE IF EXISTS " + database_name());
     }
   }
+};
+
+class Statistics : public testing::TestWithParam<Engine> {
+ protected:
+  static void SetUpTestSuite() { FunctionDatabase::create(); }
+  static void TearDownTestSuite() { FunctionDatabase::drop(); }
 
   void SetUp() override {
     if (GetParam() == Engine::kSQLite) {
@@ -269,6 +274,40 @@ TEST_P(Statistics, ErrorsOfBothEngines) {
       EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << sql << ": " << e.what();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The search path of connections to a server with and without the schema, and the order that
+// lets the user's own functions win.
+class PgFunctionSchema : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { FunctionDatabase::create(); }
+  static void TearDownTestSuite() { FunctionDatabase::drop(); }
+};
+
+TEST_F(PgFunctionSchema, SearchPathOrder) {
+  SKIP_WITHOUT_SERVER();
+  PgSqlDatabase plain;
+  ASSERT_TRUE(open_quietly(plain, test_server()));
+  const auto path = [](SqlDatabase& db) {
+    const SqlQueryRef q = db.query("SELECT current_setting('search_path')");
+    return q->step() ? q->text(0) : std::string("<no row>");
+  };
+  EXPECT_EQ("\"$user\", public", path(plain));
+
+  PgSqlDatabase with;
+  ASSERT_TRUE(open_quietly(with, std::string(test_server()) + " dbname=" + database_name()));
+  EXPECT_EQ("\"$user\", public, zarquel, pg_catalog", path(with));
+  with.execute("CREATE FUNCTION public.leftstr(s text, n integer) RETURNS text "
+               "LANGUAGE sql AS $$ SELECT 'mine' $$");
+  const SqlQueryRef q = with.query("SELECT leftstr('abc', 1), zarquel.leftstr('abc', 1)");
+  ASSERT_TRUE(q->step());
+  EXPECT_EQ("mine", q->text(0));
+  EXPECT_EQ("a", q->text(1));
+  with.execute("DROP FUNCTION public.leftstr(text, integer)");
 }
 
 }  // namespace
