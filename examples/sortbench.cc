@@ -37,7 +37,7 @@ int main() {
                {"merge", merge_sort},
                {"quick", quick_sort},
                {"heap", heap_sort}};
-  const int repetitions = 3;
+  const int repetitions = 5;
 
   std::printf("sortbench: %d repetitions per size\n", repetitions);
   std::mt19937 random(20261222);

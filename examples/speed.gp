@@ -12,18 +12,19 @@ set key top left
 # SQL DROP TABLE IF EXISTS summary
 # SQL CREATE TEMPORARY TABLE summary AS SELECT algo, n, AVG(time) AS time FROM runs GROUP BY algo, n
 # MACRO SELECT COUNT(*) AS runs, COUNT(DISTINCT algo) AS algos, MAX(n) AS largest FROM runs
-runs = 60
+runs = 100
 algos = 4
 largest = 16000
 
-set title sprintf('%d algorithms, mean of %d runs up to n = %d', algos, runs, largest)
+set title sprintf('%d algorithms, %d runs up to n = %d: means and 95%% intervals', algos, runs, largest)
 set output 'speed.png'
-# MULTIPLOT(algo) SELECT algo, n AS x, time AS y FROM summary ORDER BY algo, n
+## MULTIPLOT(algo) SELECT algo, algo AS legend, n AS x, AVG(time) AS y, ci95(time) AS yerror
+##   FROM runs GROUP BY algo, n ORDER BY algo, n
 plot \
-    'speed-data.txt' index 0 title "algo=heap" with linespoints, \
-    'speed-data.txt' index 1 title "algo=insertion" with linespoints, \
-    'speed-data.txt' index 2 title "algo=merge" with linespoints, \
-    'speed-data.txt' index 3 title "algo=quick" with linespoints
+    'speed-data.txt' index 0 title "heap" with yerrorlines, \
+    'speed-data.txt' index 1 title "insertion" with yerrorlines, \
+    'speed-data.txt' index 2 title "merge" with yerrorlines, \
+    'speed-data.txt' index 3 title "quick" with yerrorlines
 
 set title 'quicksort, time per element'
 set output 'per-element.png'

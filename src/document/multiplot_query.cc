@@ -81,6 +81,7 @@ MultiplotQuery run_multiplot_query(const std::string& text, SqlDatabase& db) {
   m.ycol = column(*m.result, "y", "");
   for (const std::string& name : m.groups)
     m.group_cols.push_back(column(*m.result, name, ", which is a MULTIPLOT group field"));
+  m.special = find_plot_columns(*m.result);
   return m;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/plot_columns.h"
 #include "sql/sql_database.h"
 
 struct MultiplotQuery {
@@ -18,10 +19,13 @@ struct MultiplotQuery {
   unsigned int xcol = 0;
   unsigned int ycol = 0;
   std::vector<unsigned int> group_cols;
+  // The error and legend columns, where the result has them.
+  PlotColumns special;
 };
 
 // Matches the whole directive `text`, runs its query on `db` with every
-// "MULTIPLOT" in it replaced by the group list, and finds the columns. Raises
+// "MULTIPLOT" in it replaced by the group list, and finds the columns (the
+// special ones of find_plot_columns among them). Raises
 // "MULTIPLOT() requires group column list." for text of another form and
 // "MULTIPLOT failed: result contains no '<name>' column..." for a missing x, y
 // or group column; query errors pass through.

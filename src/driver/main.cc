@@ -1,9 +1,10 @@
-// Entry point: the import sub-command, or document processing.
+// Entry point: the import and install-functions sub-commands, or document processing.
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 
+#include "driver/install_functions.h"
 #include "driver/processor.h"
 #include "importer/import_data.h"
 #include "sql/sql_database.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
                                           ? std::string()
                                           : "table \"" + importer.table_name() + "\"");
       }
+    } else if (argc >= 2 && std::strcmp(argv[1], "install-functions") == 0) {
+      status = install_functions_main(argc - 1, argv + 1);
     } else {
       status = processor_main(argc, argv);
     }

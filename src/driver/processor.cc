@@ -73,6 +73,7 @@ void print_usage(const std::string& progname, std::ostream& out) {
       << std::endl
       << "Options: " << std::endl
       << " import      Call IMPORT-DATA subprogram to load SQL tables." << std::endl
+      << " install-functions  Put the SQL functions on a PostgreSQL server." << std::endl
       << "  -v         Increase verbosity." << std::endl
       << "  -f <type>  Force input file type = " << format_names() << "." << std::endl
       << "  -o <file>  Output all processed files to this stream." << std::endl

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/multiplot_query.h"
+#include "document/plot_columns.h"
 #include "gnuplot/gnuplot_text.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "sql/sql_database.h"
@@ -63,6 +64,21 @@ std::string settled_entry(const std::string& head, bool titled, std::string opti
   }
 }
 
+// The options of a new MULTIPLOT entry: error lines for a block with error
+// columns, else the default.
+std::string new_entry_options(const PlotColumns& special) {
+  if (special.xerror != kNoColumn && special.yerror != kNoColumn) return " with xyerrorlines";
+  if (special.xerror != kNoColumn) return " with xerrorlines";
+  if (special.yerror != kNoColumn) return " with yerrorlines";
+  return std::string();
+}
+
+// An error column's text in a data block: NULL as NaN, so that the columns
+// after it keep their place.
+std::string error_text(SqlQueryImpl& q, unsigned int col) {
+  return q.isNULL(col) ? std::string("NaN") : q.text(col);
+}
+
 }  // namespace
 
 void ZqGnuplot::plot(const Directive& d) {
@@ -78,7 +94,7 @@ void ZqGnuplot::plot(const Directive& d) {
     out << '\n';
   }
   out << "\n\n";
-  const std::vector<Dataset> datasets = {{datafile_index++, std::string()}};
+  const std::vector<Dataset> datasets = {{datafile_index++, std::string(), std::string()}};
   plot_rewrite(d.ln, d.indent, datasets, "PLOT");
 }
 
@@ -88,6 +104,8 @@ void ZqGnuplot::multiplot(const Directive& d) {
   datafile.begin_block(d.text);
   std::ostream& out = datafile.stream();
   std::vector<Dataset> datasets;
+  const PlotColumns& special = m.special;
+  const std::string options = new_entry_options(special);
   MultiplotSeries series;
   series.begin = [&](const std::vector<std::string>& values, bool first) {
     if (!first) {
@@ -95,14 +113,24 @@ void ZqGnuplot::multiplot(const Directive& d) {
       ++datafile_index;
     }
     std::string title;
-    for (size_t g = 0; g < m.groups.size(); ++g) {
-      if (g > 0) title += ',';
-      title += m.groups[g] + "=" + values[g];
+    if (special.legend != kNoColumn) {
+      // The series' first row, current while it begins, names it.
+      title = m.result->text(special.legend);
+    } else {
+      for (size_t g = 0; g < m.groups.size(); ++g) {
+        if (g > 0) title += ',';
+        title += m.groups[g] + "=" + values[g];
+      }
     }
     out << "# index " << datafile_index << ' ' << title << '\n';
-    datasets.push_back({datafile_index, title});
+    datasets.push_back({datafile_index, title, options});
   };
-  series.point = [&](SqlQueryImpl& q) { out << q.text(m.xcol) << '\t' << q.text(m.ycol) << '\n'; };
+  series.point = [&](SqlQueryImpl& q) {
+    out << q.text(m.xcol) << '\t' << q.text(m.ycol);
+    if (special.xerror != kNoColumn) out << '\t' << error_text(q, special.xerror);
+    if (special.yerror != kNoColumn) out << '\t' << error_text(q, special.yerror);
+    out << '\n';
+  };
   walk_multiplot_series(m, series);
   if (datasets.empty()) out << "- # (no data rows)\n";
   out << "\n\n";
@@ -164,10 +192,13 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
         "    " + gnuplot_single_quoted(datafile.name()) + " index " + std::to_string(d.id);
     if (!d.title.empty()) head += " title \"" + titles[i] + "\"";
     const bool more = i + 1 < datasets.size() || continued;
-    const std::string options =
-        taken[i] != kNoEntry                ? old[taken[i]].options
-        : has_enhanced_markup(d.title) ? std::string(kLiteralTitleOption) + kNewEntryOptions
-                                       : std::string(kNewEntryOptions);
+    std::string options;
+    if (taken[i] != kNoEntry) {
+      options = old[taken[i]].options;
+    } else {
+      if (has_enhanced_markup(d.title)) options = kLiteralTitleOption;
+      options += d.new_options.empty() ? kNewEntryOptions : d.new_options;
+    }
     command += settled_entry(head, !d.title.empty(), options, more) + "\n";
   }
   lines.replace(ln, end, indent, command, keyword);

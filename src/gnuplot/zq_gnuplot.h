@@ -59,6 +59,8 @@ class ZqGnuplot final : private DirectiveProcessor {
   struct Dataset {
     uint32_t id;        // index of its data block in the data file
     std::string title;  // empty: the entry gets no title
+    // The options of the entry when zarquel writes it anew; empty: " with linespoints".
+    std::string new_options;
   };
 
  private:

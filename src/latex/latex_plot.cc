@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/multiplot_query.h"
+#include "document/plot_columns.h"
 #include "latex/shorten_number.h"
 #include "latex/zq_latex.h"
 #include "sql/sql_database.h"
@@ -48,22 +49,56 @@ void append_coordinate(std::string& out, const SqlQueryImpl& q, unsigned int col
   append_latex_line_text(out, shorten_number(q.text(col)), LatexSlot::kCoordinate);
 }
 
+// Appends the explicit error of the current row, " +- (xerror,yerror)", 0 for
+// a column the result does not have; nothing without error columns.
+void append_error(std::string& out, const SqlQueryImpl& q, const PlotColumns& special) {
+  if (!special.has_errors()) return;
+  out += " +- (";
+  if (special.xerror == kNoColumn) {
+    out += '0';
+  } else {
+    append_coordinate(out, q, special.xerror);
+  }
+  out += ',';
+  if (special.yerror == kNoColumn) {
+    out += '0';
+  } else {
+    append_coordinate(out, q, special.yerror);
+  }
+  out += ')';
+}
+
+// The head of a plot line that zarquel inserts: with the options that make
+// pgfplots draw the explicit errors the result has.
+std::string new_plot_head(const PlotColumns& special) {
+  if (!special.has_errors()) return "\\addplot coordinates {";
+  std::string options;
+  if (special.xerror != kNoColumn) options += ", x dir=both, x explicit";
+  if (special.yerror != kNoColumn) options += ", y dir=both, y explicit";
+  return "\\addplot+[error bars/.cd" + options + "] coordinates {";
+}
+
 }  // namespace
 
 void ZqLatex::plot(const Directive& d) {
   const size_t ln = d.ln;
   const SqlQueryRef q = g_db->query(d.argument);
+  const PlotColumns special = find_plot_columns(*q);
   // The line is built in place: with a large result it is long.
   boost::smatch m;
   const bool old_line = line_matches(lines, ln, plot_line(), m);
-  std::string line = old_line ? m.str(1) : "\\addplot coordinates {";
+  std::string line = old_line ? m.str(1) : new_plot_head(special);
   while (q->step()) {
     line += " (";
+    bool first = true;
     for (unsigned int col = 0; col < q->num_cols(); ++col) {
-      if (col > 0) line += ',';
+      if (special.is_error(col)) continue;
+      if (!first) line += ',';
+      first = false;
       append_coordinate(line, *q, col);
     }
     line += ')';
+    append_error(line, *q, special);
   }
   line += old_line ? " " + m.str(2) : " };";
 
@@ -90,9 +125,14 @@ void ZqLatex::multiplot(const Directive& d) {
     if (!first) plots.push_back(std::move(coords));
     coords.clear();
     std::string legend;
-    for (size_t g = 0; g < m.groups.size(); ++g) {
-      if (g > 0) legend += ',';
-      legend += latex_escape(m.groups[g]) + "=" + latex_escape(single_line(values[g]));
+    if (m.special.legend != kNoColumn) {
+      // The series' first row, current while it begins, names it.
+      legend = latex_escape(single_line(m.result->text(m.special.legend)));
+    } else {
+      for (size_t g = 0; g < m.groups.size(); ++g) {
+        if (g > 0) legend += ',';
+        legend += latex_escape(m.groups[g]) + "=" + latex_escape(single_line(values[g]));
+      }
     }
     legends.push_back(legend);
   };
@@ -102,6 +142,7 @@ void ZqLatex::multiplot(const Directive& d) {
     coords += ',';
     append_coordinate(coords, q, m.ycol);
     coords += ')';
+    append_error(coords, q, m.special);
   };
   walk_multiplot_series(m, series);
   if (!coords.empty()) plots.push_back(std::move(coords));
@@ -137,7 +178,7 @@ void ZqLatex::multiplot(const Directive& d) {
   std::string out;
   for (size_t i = 0; i < plots.size(); ++i) {
     if (taken[i] == kNoEntry) {
-      out += "\\addplot coordinates {" + plots[i] + " };\n";
+      out += new_plot_head(m.special) + plots[i] + " };\n";
       out += "\\addlegendentry{" + legends[i] + "};\n";
       continue;
     }

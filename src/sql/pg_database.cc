@@ -16,6 +16,7 @@
 
 #include "sql/conninfo_mask.h"
 #include "sql/libpq_library.h"
+#include "sql/pg_functions.h"
 #include "util/interrupt.h"
 #include "util/notice.h"
 #include "util/strings.h"
@@ -406,6 +407,7 @@ bool PgSqlDatabase::initialize(const std::string& conninfo) {
           cancel_);
     }
     libpq().PQsetNoticeReceiver(conn_, &receive_notice, nullptr);
+    use_function_schema();
     return true;
   }
   // The library's message may quote the connection text, password included.
@@ -470,6 +472,15 @@ std::optional<ServerAddress> PgSqlDatabase::server_address() const {
   if (conn_ == nullptr || libpq().PQstatus(conn_) != CONNECTION_OK) return std::nullopt;
   return ServerAddress{text_or_empty(libpq().PQhost(conn_)), text_or_empty(libpq().PQport(conn_)),
                        text_or_empty(libpq().PQhostaddr(conn_))};
+}
+
+void PgSqlDatabase::use_function_schema() {
+  PGresult* const res = libpq().PQexec(conn_, pg_function_search_path_statement().c_str());
+  if (libpq().PQresultStatus(res) != PGRES_COMMAND_OK) {
+    print_warning("The search path does not reach schema \"" + std::string(kPgFunctionSchema) +
+                  "\": " + reason(res));
+  }
+  libpq().PQclear(res);
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {

@@ -59,6 +59,8 @@ class PgSqlDatabase final : public SqlDatabase {
   // Connects with the libpq connection text `conninfo` (keyword=value list or
   // URI; empty for the library's defaults). The notice shows the text with
   // its password masked.
+  // On a server with the schema of `zarquel install-functions`, the session's search path is
+  // extended by it (pg_functions.h).
   bool initialize(const std::string& conninfo) override;
   // A statement that returns rows is no error: its rows are dropped with the
   // notice "Return TUPLES!!!".
@@ -120,6 +122,9 @@ class PgSqlDatabase final : public SqlDatabase {
 
   // Ends the COPY that a row inserter has running, if any.
   void end_copy();
+  // Puts the schema of the installed functions on the session's search
+  // path, where the server has it; a failure is only a warning.
+  void use_function_schema();
 
   // A prepared statement of the current pipeline.
   struct Statement {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "sqlite-functions/aggregate_functions.h"
+#include "sqlite-functions/confidence_functions.h"
 #include "sqlite-functions/math_functions.h"
 #include "sqlite-functions/string_functions.h"
 
@@ -77,6 +78,9 @@ const AggregateRow kAggregateRows[] = {
     {"lower_quartile", 1, modeStep, lowerQuartileFinal},
     {"upper_quartile", 1, modeStep, upperQuartileFinal},
     {"quantile", 2, modeStepArg, quantileFinal},
+    {"sem", 1, varianceStep, semFinal},
+    {"ci95", 1, varianceStep, ci95Final},
+    {"ci", 2, ciStep, ciFinal},
 };
 
 }  // namespace

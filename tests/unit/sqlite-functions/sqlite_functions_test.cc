@@ -12,10 +12,12 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/sqlite_database.h"
 #include "sqlite-functions/aggregate_functions.h"
+#include "sqlite-functions/confidence_functions.h"
 #include "sqlite-functions/extension_functions.h"
 #include "sqlite-functions/math_functions.h"
 #include "sqlite-functions/string_functions.h"
@@ -537,6 +539,61 @@ TEST_F(SqlAggregates, LongSortedGroups) {
   ExpectSame(Null(), Eval("mode(x) " + descending), "mode of distinct values");
 }
 
+TEST_F(SqlAggregates, ConfidenceIntervalsOfTheMean) {
+  // 2, 4, 4, 4, 5, 5, 7, 9: n = 8, sample variance 32 / 7; t(7, 0.95) = 2.364624252,
+  // t(7, 0.99) = 3.499483297 (tables, ten digits).
+  const double sem8 = std::sqrt(32.0 / 7 / 8);
+  const std::string eight = "2,4,4,4,5,5,7,9";
+  const std::vector<AggregateCase> cases = {
+      {"sem(x)", eight, Real(sem8)},
+      {"sem(x)", "1.5,2.5", Real(0.5)},
+      {"sem(x)", "1,NULL,3", Real(1.0)},
+      {"sem(x)", "3,3,3", Real(0.0)},
+      {"ci95(x)", "1,3", Real(1 / std::tan(0.025 * kPi))},  // t(1) = cot(π q)
+      {"ci(x, 0.99)", "1,3", Real(1 / std::tan(0.005 * kPi))},
+      {"ci(x, 0.5)", "1,3", Real(1.0)},
+      {"ci(x, 0.9)", "1,2,3", Real(2.919985580353725 / std::sqrt(3.0))},  // t(2) closed form
+      {"ci(x, NULL)", "1,2,3", Null()},  // rows without a level are ignored
+      {"ci(x, CASE WHEN x = 1 THEN 0.5 ELSE NULL END)", "1,2,3", Null()},
+  };
+  for (const AggregateCase& c : cases) {
+    ExpectSame(c.expected, Over(c.aggregate, c.values), c.aggregate + " of " + c.values);
+  }
+  // Table values hold ten digits.
+  const std::vector<std::pair<std::string, double>> tabled = {
+      {"ci95(x)", 2.364624252 * sem8}, {"ci(x, 0.95)", 2.364624252 * sem8},
+      {"ci(x, 0.99)", 3.499483297 * sem8}};
+  for (const auto& [aggregate, expected] : tabled) {
+    const Value v = Over(aggregate, eight);
+    ASSERT_EQ(v.type, SQLITE_FLOAT) << aggregate;
+    EXPECT_NEAR(expected, v.d, 5e-10 * expected) << aggregate;
+  }
+  for (const std::string aggregate : {"sem(x)", "ci95(x)", "ci(x, 0.95)"}) {
+    for (const std::string values : {"", "5", "NULL,NULL", "NULL,5"}) {
+      ExpectSame(Null(), Over(aggregate, values), aggregate + " of " + values);
+    }
+  }
+}
+
+TEST_F(SqlAggregates, ConfidenceIntervalsAgreeWithStdev) {
+  // Thirty values: the half-width is t(29) stdev / sqrt(n), t(29, 0.95) = 2.045229642.
+  const std::string thirty =
+      "FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 30) "
+      "SELECT i * i % 17 + 0.25 * i AS x FROM c)";
+  const Value ratio = Eval("ci95(x) / (stdev(x) / sqrt(count(x))) " + thirty);
+  ASSERT_EQ(ratio.type, SQLITE_FLOAT);
+  EXPECT_NEAR(2.045229642, ratio.d, 5e-10 * 2.045229642);
+  const Value sem_ratio = Eval("sem(x) * sqrt(count(x)) / stdev(x) " + thirty);
+  ASSERT_EQ(sem_ratio.type, SQLITE_FLOAT);
+  EXPECT_NEAR(1.0, sem_ratio.d, 1e-14);
+}
+
+TEST_F(SqlAggregates, ConfidenceLevelOutsideTheOpenIntervalIsAnError) {
+  for (const std::string level : {"0", "1", "1.0", "-0.5", "95", "'abc'"}) {
+    ExpectSame(Error(kCiLevelError), Over("ci(x, " + level + ")", "1,2,3"), "level " + level);
+  }
+}
+
 TEST_F(SqlFunctions, ReplicateWithAnotherArgumentCountGivesNull) {
   ASSERT_EQ(sqlite3_create_function(db_, "replicate1", 1, SQLITE_UTF8, nullptr, replicateFunc,
                                     nullptr, nullptr),
@@ -582,6 +639,7 @@ TEST(SqlFunctionsDeathTest, WrongArgumentCountAborts) {
       {varianceStep, "varianceStep", 2, "argc==1"},
       {modeStep, "modeStep", 2, "argc==1"},
       {modeStepArg, "modeStepArg", 1, "argc==2"},
+      {ciStep, "ciStep", 1, "argc==2"},
   };
   for (const DeathCase& c : cases) {
     const std::string pattern = "src/sqlite-functions:[0-9]+ void " + std::string(c.name) +
