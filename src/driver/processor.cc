@@ -33,7 +33,7 @@ enum OptionId {
   kVerbose,
   kFileType,
   kOutput,
-  kCompare,
+  kCheck,
   kDatabase,
   kDiff,
   kWouldChange,
@@ -46,7 +46,7 @@ const std::vector<OptionSpec> kOptions = with_standard_options({
     {kVerbose, "-v", OptionSpec::kNone},
     {kFileType, "-f", OptionSpec::kValue},
     {kOutput, "-o", OptionSpec::kValue},
-    {kCompare, "-C", OptionSpec::kNone},
+    {kCheck, "-C", OptionSpec::kNone},
     {kDatabase, "-D", OptionSpec::kValue},
     {kDiff, "--diff", OptionSpec::kNone},
     {kWouldChange, "--check", OptionSpec::kNone},
@@ -111,16 +111,14 @@ void for_document(const std::string& name, Work&& work) {
 // What the command line asks for.
 struct ProcessorOptions {
   std::string database;     // -D
-  std::string file_type;    // -f: a format's name, or empty for the file name's ending
   std::string output_name;  // -o
-  bool compare = false;     // -C
   bool diff = false;        // --diff
   bool check = false;       // --check
   std::vector<std::string> files;
   RunDecisions decisions;
 };
 
-// Reads the command line into `options` and the process-wide options (-v, -q).
+// Reads the command line into `options` and the process-wide options.
 // Returns the exit status when the run ends here: -h, --help, --version or
 // an invalid argument.
 std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& options) {
@@ -133,8 +131,8 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
 
   OptionParser args(argc, argv, kOptions);
   while (args.next()) {
-    if (const std::optional<int> status =
-            answer_standard_option(args, argv[0], print_usage, options.decisions.failure_status))
+    if (const std::optional<int> status = answer_standard_option(
+            args, argv[0], print_usage, options.decisions.failure_status))
       return status;
     switch (args.id()) {
       case kDiff:
@@ -156,13 +154,13 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
         ++gopt_verbose;
         break;
       case kFileType:
-        options.file_type = args.value();
+        gopt_filetype = args.value();
         break;
       case kOutput:
         options.output_name = args.value();
         break;
-      case kCompare:
-        options.compare = true;
+      case kCheck:
+        gopt_check_output = true;
         break;
       case kDatabase:
         options.database = args.value();
@@ -172,7 +170,7 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
     }
   }
   options.files = args.files();
-  if (options.compare) {
+  if (gopt_check_output) {
     options.decisions.data_files = DataFileMode::kCompare;
   } else if (options.diff || options.check) {
     options.decisions.data_files = DataFileMode::kPreview;
@@ -182,12 +180,12 @@ std::optional<int> parse_options(int argc, char** argv, ProcessorOptions& option
 
 // Before the first document: the checks that each format makes of all its
 // documents of the run together (no two gnuplot scripts share a data file).
-void check_documents(const ProcessorOptions& options) {
+void check_documents(const std::vector<std::string>& files) {
   for (const DocumentFormat& format : document_formats()) {
     if (format.check_run == nullptr) continue;
     std::vector<std::string> names;
-    for (const std::string& name : options.files) {
-      if (find_document_format(name, options.file_type) == &format) names.push_back(name);
+    for (const std::string& name : files) {
+      if (find_document_format(name, gopt_filetype) == &format) names.push_back(name);
     }
     format.check_run(names);
   }
@@ -203,13 +201,13 @@ RunDecisions connect_database(const ProcessorOptions& options) {
   return decisions;
 }
 
-// Runs the processor of the document's format (`file_type`, the value of -f,
-// or else the name's ending) on its `lines`; returns the processed lines. A
-// document that its processor skips is reported and returned as read, with
-// `skipped` set. A script's new data file joins `batch`.
-TextLines process_document(const std::string& name, const std::string& file_type, TextLines lines,
-                           const RunDecisions& decisions, bool& skipped, FileBatch& batch) {
-  const DocumentFormat* format = find_document_format(name, file_type);
+// Runs the processor of the document's format (by -f or by the name's
+// ending) on its `lines`; returns the processed lines. A document that its
+// processor skips is reported and returned as read, with `skipped` set. A
+// script's new data file joins `batch`.
+TextLines process_document(const std::string& name, TextLines lines, const RunDecisions& decisions,
+                           bool& skipped, FileBatch& batch) {
+  const DocumentFormat* format = find_document_format(name, gopt_filetype);
   if (format == nullptr)
     throw std::runtime_error("--- Error processing " + name +
                              " : unknown file type, use -f <type>!");
@@ -225,15 +223,14 @@ TextLines process_document(const std::string& name, const std::string& file_type
   return lines;
 }
 
-// Processes the documents of the command line, or the one on standard input
-// when it names none, in turn, and hands each to `sink`. Returns whether one
-// was skipped.
-bool process_documents(const ProcessorOptions& options, const RunDecisions& decisions,
+// Processes the documents `files`, or the one on standard input when there
+// are none, in turn, and hands each to `sink`. Returns whether one was
+// skipped.
+bool process_documents(const std::vector<std::string>& files, const RunDecisions& decisions,
                        DocumentSink& sink) {
-  const bool from_stdin = options.files.empty();
+  const bool from_stdin = files.empty();
   if (from_stdin) print_notice("Reading text from stdin ...");
-  const std::vector<std::string> names =
-      from_stdin ? std::vector<std::string>{"stdin"} : options.files;
+  const std::vector<std::string> names = from_stdin ? std::vector<std::string>{"stdin"} : files;
   bool skipped = false;
   for (const std::string& name : names)
     for_document(name, [&] {
@@ -261,8 +258,8 @@ bool process_documents(const ProcessorOptions& options, const RunDecisions& deci
       }
       bool this_skipped = false;
       FileBatch batch;
-      const TextLines lines = process_document(name, options.file_type, std::move(read), decisions,
-                                               this_skipped, batch);
+      const TextLines lines =
+          process_document(name, std::move(read), decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
       sink.take(name, lines, batch, this_skipped, std::move(as_read));
     });
@@ -276,14 +273,14 @@ bool process_documents(const ProcessorOptions& options, const RunDecisions& deci
 // error is reported here and gives 2.
 int preview_run(const ProcessorOptions& options) {
   try {
-    if (options.compare || !options.output_name.empty() || options.files.empty())
+    if (gopt_check_output || !options.output_name.empty() || options.files.empty())
       throw std::runtime_error(
           "Fatal: --diff and --check compare named documents with their own files; they go with "
           "neither -o nor -C.");
     const RunDecisions decisions = connect_database(options);
-    check_documents(options);
+    check_documents(options.files);
     PreviewSink sink(options.diff, options.check);
-    const bool skipped = process_documents(options, decisions, sink);
+    const bool skipped = process_documents(options.files, decisions, sink);
     g_db_free();
     if (skipped) return options.check ? 2 : 1;
     return options.check && sink.changed() ? 1 : 0;
@@ -298,12 +295,12 @@ int preview_run(const ProcessorOptions& options) {
 // document was skipped or the expected file of -C cannot be read, else 0.
 int output_run(const ProcessorOptions& options) {
   const RunDecisions decisions = connect_database(options);
-  OutputTarget target(options.output_name, options.compare);
+  OutputTarget target(options.output_name, gopt_check_output);
   if (options.files.empty()) target.use_stdout_by_default();
-  if (!options.compare) check_documents(options);
+  if (!gopt_check_output) check_documents(options.files);
   bool skipped = false;
   try {
-    skipped = process_documents(options, decisions, target);
+    skipped = process_documents(options.files, decisions, target);
   } catch (...) {
     target.keep_completed(options.files);
     throw;

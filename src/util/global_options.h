@@ -3,7 +3,11 @@
 #ifndef ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
 #define ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
 
-extern int gopt_verbose;  // -v, counted
-extern bool gopt_quiet;   // -q: no progress notices
+#include <string>
+
+extern int gopt_verbose;          // -v, counted
+extern bool gopt_check_output;    // -C: compare output instead of writing it
+extern std::string gopt_filetype; // -f: "latex", "gnuplot" or empty
+extern bool gopt_quiet;           // -q: no progress notices
 
 #endif  // ZARQUEL_UTIL_GLOBAL_OPTIONS_H_
