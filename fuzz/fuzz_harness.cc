@@ -267,13 +267,7 @@ TextLines split_document(const uint8_t* data, size_t size) {
 
 TextLines split_document(const std::string& text) {
   TextLines lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  lines.append_text(text);
   return lines;
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,7 +18,6 @@
 #include "driver/output_target.h"
 #include "driver/preview_sink.h"
 #include "sql/sql_database.h"
-#include "util/document_file.h"
 #include "util/file_batch.h"
 #include "util/file_snapshot.h"
 #include "util/global_options.h"
