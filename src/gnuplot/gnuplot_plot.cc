@@ -112,16 +112,7 @@ void ZqGnuplot::multiplot(const Directive& d) {
       out << "\n\n";
       ++datafile_index;
     }
-    std::string title;
-    if (special.legend != kNoColumn) {
-      // The series' first row, current while it begins, names it.
-      title = m.result->text(special.legend);
-    } else {
-      for (size_t g = 0; g < m.groups.size(); ++g) {
-        if (g > 0) title += ',';
-        title += m.groups[g] + "=" + values[g];
-      }
-    }
+    const std::string title = series_title(m, values);
     out << "# index " << datafile_index << ' ' << title << '\n';
     datasets.push_back({datafile_index, title, options});
   };
