@@ -22,7 +22,7 @@ bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
   while (scan_ln_ < lines.size()) {
     check_interrupt();
     // Every replacement so far lies before the scan position.
-    d.line = scan_ln_ + lines_read_ - lines.size() + 1;
+    d.line = line_as_read(scan_ln_);
     const size_t begin = scan_ln_;
     if (!job_.comments.collect(lines, scan_ln_, d.text, d.indent)) continue;
     bool warned = false;

@@ -87,6 +87,13 @@ class DirectiveProcessor {
   // so it raises (`message` is the text for an error of the document).
   [[noreturn]] virtual void data_source_failed(const Directive& d, const std::string& message) = 0;
 
+  // The 1-based line, in the document as read, of line `ln` now; right for
+  // every line after the last replacement.
+  size_t line_as_read(size_t ln) const { return ln + 1 + lines_read_ - lines.size(); }
+  // Line `ln` now of the 1-based line `line` of the document as read; right
+  // for every line after the last replacement.
+  size_t line_now(size_t line) const { return line - 1 + lines.size() - lines_read_; }
+
   const std::string& name() const { return job_.name; }
   const RunDecisions& decisions() const { return job_.decisions; }
   FileBatch* batch() const { return job_.batch; }

@@ -19,7 +19,7 @@ const DirectiveRow<ZqMarkdown> ZqMarkdown::kDirectives[] = {
 };
 
 ZqMarkdown::ZqMarkdown(const DocumentJob& job)
-    : DirectiveProcessor(job, " <!-- "), lines_read_(job.lines.size()) {
+    : DirectiveProcessor(job, " <!-- ") {
   try {
     values_ahead();
     run_directives(*this, kDirectives);

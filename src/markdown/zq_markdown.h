@@ -85,12 +85,6 @@ class ZqMarkdown final : private DirectiveProcessor {
   size_t run_value(size_t first, size_t ln, size_t after, const std::string& text,
                    const std::string& query, bool echoed);
 
-  // The 1-based line, in the document as read, of line `ln` now; right for
-  // every line after the last replacement.
-  size_t line_as_read(size_t ln) const { return ln + 1 + lines_read_ - lines.size(); }
-  // Line `ln` now of the 1-based line `line` of the document as read.
-  size_t line_now(size_t line) const { return line - 1 + lines.size() - lines_read_; }
-
   // A failure of a VALUE comment that the scan of directives did not find:
   // thrown past run_directives, which would give it its directive's line,
   // and raised by the constructor as the DirectiveFailed it carries.
@@ -98,8 +92,7 @@ class ZqMarkdown final : private DirectiveProcessor {
     DirectiveFailed failure;
   };
 
-  const size_t lines_read_;  // the number of lines as read
-  size_t values_ln_ = 0;     // the first line whose VALUE comments have not run
+  size_t values_ln_ = 0;  // the first line whose VALUE comments have not run
 };
 
 #endif  // ZARQUEL_MARKDOWN_ZQ_MARKDOWN_H_
