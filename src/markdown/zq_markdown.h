@@ -68,7 +68,7 @@ class ZqMarkdown final : private DirectiveProcessor {
   // that starts a directive (which the scan of directives reads next).
   void values_ahead();
   // Whether line `ln` starts a comment whose keyword is one of kDirectives
-  // (read as read_directive reads it, without its warnings).
+  // (directive_keyword).
   bool starts_directive(size_t ln) const;
   // The VALUE comments of lines [values_ln_, end); values_ln_ then is `end`.
   void values_up_to(size_t end);
