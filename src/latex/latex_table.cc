@@ -15,8 +15,9 @@
 // the end marker keeps it. TABULAR and TABTABLE write the column names as a
 // first row for REFORMAT(header) and for every pivoted table: escaped for
 // LaTeX in TABULAR, never formatted or marked, with its tail kept like a
-// row's. Query, PIVOT and REFORMAT errors are raised before the document
-// changes.
+// row's. A TABULAR cell holding a character that LaTeX reads as markup is
+// written as it is, with a warning (LatexTextCheck). Query, PIVOT and
+// REFORMAT errors are raised before the document changes.
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <string>
