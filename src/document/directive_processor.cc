@@ -52,6 +52,12 @@ void DirectiveProcessor::keep_block_apart(const Directive& d, size_t begin) {
   lines.replace(d.ln, d.ln + 1, {" " + lines[d.ln]}, "the same line one column to the right");
 }
 
+DirectiveFailed DirectiveProcessor::failure_at(size_t line, const std::runtime_error& e) const {
+  const auto* refused = dynamic_cast<const AccessRefused*>(&e);
+  return DirectiveFailed(refused != nullptr ? refusal_message(name(), line, *refused) : e.what(),
+                         line);
+}
+
 void DirectiveProcessor::sql(const Directive& d) {
   g_db->query(d.argument);
   print_notice("SQL command successful.");

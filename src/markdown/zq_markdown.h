@@ -18,7 +18,9 @@
 // as a directive is, with the number of the line after it.
 // Errors leave as DirectiveFailed, with the line of the directive or VALUE
 // comment that failed; a failed CONNECT ("Database connection lost.") or
-// IMPORT-DATA ("IMPORT-DATA failed.") among them.
+// IMPORT-DATA ("IMPORT-DATA failed.") among them, and "Refused in
+// NAME:LINE: ..." for one that reaches beyond what the document may (see
+// DirectiveProcessor).
 #ifndef ZARQUEL_MARKDOWN_ZQ_MARKDOWN_H_
 #define ZARQUEL_MARKDOWN_ZQ_MARKDOWN_H_
 
