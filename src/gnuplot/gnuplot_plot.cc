@@ -21,7 +21,6 @@
 // above it.
 #include <boost/regex.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

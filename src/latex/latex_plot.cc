@@ -4,7 +4,6 @@
 // escaped (latex_line_text).
 #include <boost/regex.hpp>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
