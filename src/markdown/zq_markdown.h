@@ -8,8 +8,8 @@
 // character after the keyword is dropped and the rest is the argument. The
 // directives are the rows of ZqMarkdown::kDirectives:
 //   - SQL, CONNECT and IMPORT-DATA, the shared handlers;
-//   - TABLE [REFORMAT(...)] SELECT ...: a pipe table below the comment,
-//     closed by "<!-- END TABLE -->" (markdown_table.cc);
+//   - TABLE [REFORMAT(...)] [PIVOT(column)] SELECT ...: a pipe table below
+//     the comment, closed by "<!-- END TABLE -->" (markdown_table.cc);
 //   - VALUE [REFORMAT(...)] SELECT ...: a number in prose, written between
 //     the comment and "<!-- /VALUE -->" on the same line. VALUE comments
 //     stand anywhere in a line, several on one line (markdown_value.cc).
