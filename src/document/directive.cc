@@ -19,6 +19,12 @@ bool is_word_char(char c) {
   return u >= 0x80 || std::isalnum(u) != 0;
 }
 
+// Whether the keyword that takes the first `size` characters of `text` is
+// a word of its own: no letter or digit follows it directly.
+bool ends_word(const std::string& text, size_t size) {
+  return text.size() <= size || !is_word_char(text[size]);
+}
+
 }  // namespace
 
 bool read_directive(const std::string& text, const std::vector<std::string>& known,
@@ -33,9 +39,14 @@ bool read_directive(const std::string& text, const std::vector<std::string>& kno
     }
     return false;
   }
-  if (text.size() > keyword.size() && is_word_char(text[keyword.size()])) return false;
+  if (!ends_word(text, keyword.size())) return false;
   argument = text.size() > keyword.size() ? text.substr(keyword.size() + 1) : std::string();
   return true;
+}
+
+std::string directive_keyword(const std::string& text) {
+  const size_t size = std::min(text.find_first_not_of(kKeywordChars), text.size());
+  return ends_word(text, size) ? text.substr(0, size) : std::string();
 }
 
 std::string closest_keyword(const std::string& word, const std::vector<std::string>& known) {

@@ -26,6 +26,12 @@ struct Directive {
 bool read_directive(const std::string& text, const std::vector<std::string>& known,
                     std::string& keyword, std::string& argument, bool* warned = nullptr);
 
+// The keyword of a comment block's text as read_directive reads it, without
+// any warning: the longest prefix made of capitals, '-' and '_', or "" when a
+// letter or digit follows it directly. Whether it is a known one is left to
+// the caller.
+std::string directive_keyword(const std::string& text);
+
 // The word of `known` closest to `word` within an edit distance of 1 or 2
 // (letters inserted, removed or replaced), the first of them on a tie; ""
 // when none is that close.

@@ -22,7 +22,7 @@ bool DirectiveProcessor::next_directive(Directive& d, size_t& row) {
   while (scan_ln_ < lines.size()) {
     check_interrupt();
     // Every replacement so far lies before the scan position.
-    d.line = scan_ln_ + lines_read_ - lines.size() + 1;
+    d.line = line_as_read(scan_ln_);
     const size_t begin = scan_ln_;
     if (!job_.comments.collect(lines, scan_ln_, d.text, d.indent)) continue;
     bool warned = false;
@@ -50,6 +50,12 @@ void DirectiveProcessor::keep_block_apart(const Directive& d, size_t begin) {
   job_.comments.collect(lines, end, text, indent);
   if (end == d.ln) return;
   lines.replace(d.ln, d.ln + 1, {" " + lines[d.ln]}, "the same line one column to the right");
+}
+
+DirectiveFailed DirectiveProcessor::failure_at(size_t line, const std::runtime_error& e) const {
+  const auto* refused = dynamic_cast<const AccessRefused*>(&e);
+  return DirectiveFailed(refused != nullptr ? refusal_message(name(), line, *refused) : e.what(),
+                         line);
 }
 
 void DirectiveProcessor::sql(const Directive& d) {

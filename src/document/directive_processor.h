@@ -87,6 +87,18 @@ class DirectiveProcessor {
   // so it raises (`message` is the text for an error of the document).
   [[noreturn]] virtual void data_source_failed(const Directive& d, const std::string& message) = 0;
 
+  // The 1-based line, in the document as read, of line `ln` now; right for
+  // every line after the last replacement.
+  size_t line_as_read(size_t ln) const { return ln + 1 + lines_read_ - lines.size(); }
+  // Line `ln` now of the 1-based line `line` of the document as read; right
+  // for every line after the last replacement.
+  size_t line_now(size_t line) const { return line - 1 + lines.size() - lines_read_; }
+
+  // The failure of the directive or other comment at the 1-based `line`
+  // whose work raised `e`: DirectiveFailed with the message of `e`, for a
+  // refused access "Refused in NAME:LINE: " and the refusal's text.
+  DirectiveFailed failure_at(size_t line, const std::runtime_error& e) const;
+
   const std::string& name() const { return job_.name; }
   const RunDecisions& decisions() const { return job_.decisions; }
   FileBatch* batch() const { return job_.batch; }
@@ -123,10 +135,8 @@ void DirectiveProcessor::run_directives(Processor& self, const DirectiveRow<Proc
       const size_t begin = block_begin_;
       (self.*(rows[row].handler))(d);
       keep_block_apart(d, begin);
-    } catch (const AccessRefused& e) {
-      throw DirectiveFailed(refusal_message(name(), d.line, e), d.line);
     } catch (const std::runtime_error& e) {
-      throw DirectiveFailed(e.what(), d.line);
+      throw failure_at(d.line, e);
     }
 }
 

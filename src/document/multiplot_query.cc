@@ -102,3 +102,13 @@ void walk_multiplot_series(const MultiplotQuery& m, const MultiplotSeries& serie
     series.point(q);
   }
 }
+
+std::string series_title(const MultiplotQuery& m, const std::vector<std::string>& values) {
+  if (m.special.legend != kNoColumn) return m.result->text(m.special.legend);
+  std::string title;
+  for (size_t g = 0; g < m.groups.size(); ++g) {
+    if (g > 0) title += ',';
+    title += m.groups[g] + "=" + values[g];
+  }
+  return title;
+}

@@ -48,6 +48,12 @@ struct MultiplotSeries {
 // handed on as a point.
 void walk_multiplot_series(const MultiplotQuery& m, const MultiplotSeries& series);
 
+// The title of the series that begins with the current row of `m.result`,
+// whose group columns' texts are `values`: the text of its legend column
+// when the result has one, else "<group>=<value>" for every group, joined
+// by ','. As the data holds it: the processor escapes it for its format.
+std::string series_title(const MultiplotQuery& m, const std::vector<std::string>& values);
+
 // Which entry of an earlier run's plot block each new series takes over (its
 // options, its style, the text after it): for series i, the index of an old
 // entry whose legend equals legends[i] exactly, the first such entry not taken

@@ -160,3 +160,14 @@ SqlQueryRef PivotClause::run(const std::string& query, SqlDatabase& db) const {
   if (!given()) return result;
   return ResultTable::pivot(*result, column_);
 }
+
+SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db,
+                            bool* pivoted) {
+  reformat.parse_query(query);
+  std::string select = query;
+  const PivotClause pivot(select);
+  SqlQueryRef result = pivot.run(select, db);
+  reformat.prepare(result);
+  if (pivoted != nullptr) *pivoted = pivot.given();
+  return result;
+}

@@ -3,7 +3,8 @@
 // text cells that pivoting a result makes.
 //
 // A table directive that accepts the clause cuts it from the front of its
-// query (after any REFORMAT clause) and runs the rest through it:
+// query (after any REFORMAT clause) and runs the rest through it; with a
+// REFORMAT clause too, run_table_query does both:
 //
 //   std::string sql = query;            // REFORMAT(...) already cut
 //   const PivotClause pivot(sql);       // sql loses "PIVOT(algo)"
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "reformat/reformat.h"
 #include "sql/sql_database.h"
 
 // A complete result of text cells with NULL flags and column names, held in
@@ -96,5 +98,14 @@ class PivotClause {
  private:
   std::string column_;
 };
+
+// Runs the query of a table directive that takes both clauses,
+// "[REFORMAT(...)] [PIVOT(<column>)] SELECT ...", as above: `reformat` cuts
+// its clause from `query`, which keeps the PIVOT clause (an end marker shows
+// it); the rest runs on `db`, pivoted when the clause asks for it; and
+// `reformat` is prepared for the result. Sets `*pivoted`, when given, to
+// whether it was pivoted. Clause errors are raised before the query runs.
+SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db,
+                            bool* pivoted = nullptr);
 
 #endif  // ZARQUEL_DOCUMENT_RESULT_TABLE_H_

@@ -1,13 +1,26 @@
 // PLOT and MULTIPLOT: data blocks in the companion data file and the
-// multi-line plot command that draws them by index. A MULTIPLOT without rows
-// writes the comment line "# (no data rows)" in place of the command, so that
-// the next run finds its place again and never takes a plot command below it
-// for its own. A "plot ... \" line is taken for an earlier run's command only
-// when an entry line of the generated form follows it: one written by hand
-// stays whole, and the new command goes above it.
+// multi-line plot command that draws them by index, one entry line per block:
+// "'<data file>' index N" (the name single-quoted, a quote in it doubled),
+// then for a MULTIPLOT series ' title "<title>"', then the entry's options.
+//
+// PLOT writes every result column into its block. A MULTIPLOT block holds x
+// and y, then the "xerror" and "yerror" columns the result has (NULL as NaN,
+// so the columns keep their place); a series is titled by series_title (the
+// legend column, or "group=value,..."), escaped for a double-quoted string.
+// A new entry gets " with linespoints", or the error lines ("xerrorlines",
+// "yerrorlines", "xyerrorlines") for error columns, and before them
+// " noenhanced" when its title holds what enhanced text would read as markup;
+// an entry of an earlier run keeps its options, taken over by title first
+// (assign_old_entries).
+//
+// A MULTIPLOT without rows writes the comment line "# (no data rows)" in
+// place of the command, so that the next run finds its place again and never
+// takes a plot command below it for its own. A "plot ... \" line is taken
+// for an earlier run's command only when an entry line of the generated form
+// follows it: one written by hand stays whole, and the new command goes
+// above it.
 #include <boost/regex.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,7 +83,7 @@ std::string new_entry_options(const PlotColumns& special) {
   if (special.xerror != kNoColumn && special.yerror != kNoColumn) return " with xyerrorlines";
   if (special.xerror != kNoColumn) return " with xerrorlines";
   if (special.yerror != kNoColumn) return " with yerrorlines";
-  return std::string();
+  return kNewEntryOptions;
 }
 
 // An error column's text in a data block: NULL as NaN, so that the columns
@@ -94,7 +107,7 @@ void ZqGnuplot::plot(const Directive& d) {
     out << '\n';
   }
   out << "\n\n";
-  const std::vector<Dataset> datasets = {{datafile_index++, std::string(), std::string()}};
+  const std::vector<Dataset> datasets = {{datafile_index++, std::string(), kNewEntryOptions}};
   plot_rewrite(d.ln, d.indent, datasets, "PLOT");
 }
 
@@ -112,16 +125,7 @@ void ZqGnuplot::multiplot(const Directive& d) {
       out << "\n\n";
       ++datafile_index;
     }
-    std::string title;
-    if (special.legend != kNoColumn) {
-      // The series' first row, current while it begins, names it.
-      title = m.result->text(special.legend);
-    } else {
-      for (size_t g = 0; g < m.groups.size(); ++g) {
-        if (g > 0) title += ',';
-        title += m.groups[g] + "=" + values[g];
-      }
-    }
+    const std::string title = series_title(m, values);
     out << "# index " << datafile_index << ' ' << title << '\n';
     datasets.push_back({datafile_index, title, options});
   };
@@ -197,7 +201,7 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
       options = old[taken[i]].options;
     } else {
       if (has_enhanced_markup(d.title)) options = kLiteralTitleOption;
-      options += d.new_options.empty() ? kNewEntryOptions : d.new_options;
+      options += d.new_options;
     }
     command += settled_entry(head, !d.title.empty(), options, more) + "\n";
   }

@@ -59,7 +59,9 @@ class ZqGnuplot final : private DirectiveProcessor {
   struct Dataset {
     uint32_t id;        // index of its data block in the data file
     std::string title;  // empty: the entry gets no title
-    // The options of the entry when zarquel writes it anew; empty: " with linespoints".
+    // The options of the entry when zarquel writes it anew (" with
+    // linespoints", say); " noenhanced" goes before them for a title that
+    // needs it.
     std::string new_options;
   };
 
@@ -77,8 +79,9 @@ class ZqGnuplot final : private DirectiveProcessor {
   void macro(const Directive& d);
 
   // Writes the plot command drawing `datasets` at line `ln`, replacing the
-  // one an earlier run wrote there and keeping the options of its entries and
-  // a continuation after them; without datasets, the "# (no data rows)" line.
+  // one an earlier run wrote there and keeping the options of its entries
+  // (matched by title first) and a continuation after them; without
+  // datasets, the "# (no data rows)" line.
   void plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset>& datasets,
                     const std::string& keyword);
 

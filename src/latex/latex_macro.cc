@@ -11,6 +11,11 @@
 // new lines. A result with several rows writes the first row's macros once;
 // one without rows writes nothing and removes the old block. Query and
 // REFORMAT errors are raised before the document changes.
+//
+// The macros are written all the same where the document may not read them
+// as meant, with a warning for each: a column name that is no TeX macro name
+// (letters only), a NULL value, and a value holding a character that LaTeX
+// reads as markup (LatexTextCheck).
 #include <boost/regex.hpp>
 #include <string>
 

@@ -4,7 +4,6 @@
 // escaped (latex_line_text).
 #include <boost/regex.hpp>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,17 +123,7 @@ void ZqLatex::multiplot(const Directive& d) {
   series.begin = [&](const std::vector<std::string>& values, bool first) {
     if (!first) plots.push_back(std::move(coords));
     coords.clear();
-    std::string legend;
-    if (m.special.legend != kNoColumn) {
-      // The series' first row, current while it begins, names it.
-      legend = latex_escape(single_line(m.result->text(m.special.legend)));
-    } else {
-      for (size_t g = 0; g < m.groups.size(); ++g) {
-        if (g > 0) legend += ',';
-        legend += latex_escape(m.groups[g]) + "=" + latex_escape(single_line(values[g]));
-      }
-    }
-    legends.push_back(legend);
+    legends.push_back(latex_escape(single_line(series_title(m, values))));
   };
   series.point = [&](SqlQueryImpl& q) {
     coords += " (";

@@ -15,8 +15,9 @@
 // the end marker keeps it. TABULAR and TABTABLE write the column names as a
 // first row for REFORMAT(header) and for every pivoted table: escaped for
 // LaTeX in TABULAR, never formatted or marked, with its tail kept like a
-// row's. Query, PIVOT and REFORMAT errors are raised before the document
-// changes.
+// row's. A TABULAR cell holding a character that LaTeX reads as markup is
+// written as it is, with a warning (LatexTextCheck). Query, PIVOT and
+// REFORMAT errors are raised before the document changes.
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <string>
@@ -123,18 +124,15 @@ void ZqLatex::tabtable(const Directive& d) { table(d.ln, d.indent, d.argument, t
 void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const TableForm& form) {
   Reformat reformat;
   std::string sql = query;
-  reformat.parse_query(sql);  // The end marker keeps any PIVOT clause.
-  std::string select = sql;
-  const PivotClause pivot(select);
-  const SqlQueryRef result = pivot.run(select, *g_db);
-  reformat.prepare(result);
+  bool pivoted = false;
+  const SqlQueryRef result = run_table_query(sql, reformat, *g_db, &pivoted);
   const LatexCellMarkup markup;
 
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
   // cells[0] is the header row when there is one; REFORMAT counts the rows
   // after it.
-  const unsigned int first = reformat.header || pivot.given() ? 1 : 0;
+  const unsigned int first = reformat.header || pivoted ? 1 : 0;
   std::vector<std::vector<std::string>> cells(first + num_rows, std::vector<std::string>(num_cols));
   std::vector<size_t> widths(num_cols, 0);
   for (unsigned int c = 0; c < num_cols && first == 1; ++c) {

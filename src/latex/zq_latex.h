@@ -6,7 +6,9 @@
 // rest is the argument. The directives are the rows of ZqLatex::kDirectives.
 // Errors leave as std::runtime_error and end the run: DirectiveFailed, with
 // the directive's line, for a directive's work, a failed CONNECT ("Database
-// connection lost.") and IMPORT-DATA ("IMPORT-DATA failed.") among them.
+// connection lost.") and IMPORT-DATA ("IMPORT-DATA failed.") among them, and
+// "Refused in NAME:LINE: ..." for one that reaches beyond what the document
+// may (see DirectiveProcessor).
 #ifndef ZARQUEL_LATEX_ZQ_LATEX_H_
 #define ZARQUEL_LATEX_ZQ_LATEX_H_
 

@@ -97,10 +97,7 @@ void ZqMarkdown::table(const Directive& d) {
 
   Reformat reformat;
   std::string sql = d.argument;
-  reformat.parse_query(sql);
-  const PivotClause pivot(sql);
-  const SqlQueryRef result = pivot.run(sql, *g_db);
-  reformat.prepare(result);
+  const SqlQueryRef result = run_table_query(sql, reformat, *g_db);
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
   if (num_cols == 0) throw std::runtime_error("TABLE: the query returns no columns");

@@ -179,6 +179,6 @@ size_t ZqMarkdown::run_value(size_t first, size_t ln, size_t after, const std::s
     return after + value.size() + end - begin;
   } catch (const std::runtime_error& e) {
     if (echoed) throw;
-    throw ValueFailed{DirectiveFailed(e.what(), line_as_read(first))};
+    throw ValueFailed{failure_at(line_as_read(first), e)};
   }
 }

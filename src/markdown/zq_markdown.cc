@@ -1,12 +1,12 @@
 #include "markdown/zq_markdown.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "document/comment_syntax.h"
+#include "document/directive.h"
 
 void zq_markdown(const DocumentJob& job) { ZqMarkdown scan(job); }
 
@@ -19,7 +19,7 @@ const DirectiveRow<ZqMarkdown> ZqMarkdown::kDirectives[] = {
 };
 
 ZqMarkdown::ZqMarkdown(const DocumentJob& job)
-    : DirectiveProcessor(job, " <!-- "), lines_read_(job.lines.size()) {
+    : DirectiveProcessor(job, " <!-- ") {
   try {
     values_ahead();
     run_directives(*this, kDirectives);
@@ -33,13 +33,8 @@ bool ZqMarkdown::starts_directive(size_t ln) const {
   std::string text;
   size_t indent = 0;
   if (!collect_block_comment(lines, "<!--", "-->", ln, text, indent)) return false;
-  size_t k = 0;
-  while (k < text.size() &&
-         ((text[k] >= 'A' && text[k] <= 'Z') || text[k] == '-' || text[k] == '_'))
-    ++k;
-  if (k < text.size() && std::isalnum(static_cast<unsigned char>(text[k])) != 0) return false;
-  const std::string keyword = text.substr(0, k);
-  return std::any_of(std::begin(kDirectives), std::end(kDirectives),
+  const std::string keyword = directive_keyword(text);
+  return !keyword.empty() && std::any_of(std::begin(kDirectives), std::end(kDirectives),
                      [&](const DirectiveRow<ZqMarkdown>& row) { return keyword == row.keyword; });
 }
 

@@ -8,8 +8,8 @@
 // character after the keyword is dropped and the rest is the argument. The
 // directives are the rows of ZqMarkdown::kDirectives:
 //   - SQL, CONNECT and IMPORT-DATA, the shared handlers;
-//   - TABLE [REFORMAT(...)] SELECT ...: a pipe table below the comment,
-//     closed by "<!-- END TABLE -->" (markdown_table.cc);
+//   - TABLE [REFORMAT(...)] [PIVOT(column)] SELECT ...: a pipe table below
+//     the comment, closed by "<!-- END TABLE -->" (markdown_table.cc);
 //   - VALUE [REFORMAT(...)] SELECT ...: a number in prose, written between
 //     the comment and "<!-- /VALUE -->" on the same line. VALUE comments
 //     stand anywhere in a line, several on one line (markdown_value.cc).
@@ -18,7 +18,9 @@
 // as a directive is, with the number of the line after it.
 // Errors leave as DirectiveFailed, with the line of the directive or VALUE
 // comment that failed; a failed CONNECT ("Database connection lost.") or
-// IMPORT-DATA ("IMPORT-DATA failed.") among them.
+// IMPORT-DATA ("IMPORT-DATA failed.") among them, and "Refused in
+// NAME:LINE: ..." for one that reaches beyond what the document may (see
+// DirectiveProcessor).
 #ifndef ZARQUEL_MARKDOWN_ZQ_MARKDOWN_H_
 #define ZARQUEL_MARKDOWN_ZQ_MARKDOWN_H_
 
@@ -68,7 +70,7 @@ class ZqMarkdown final : private DirectiveProcessor {
   // that starts a directive (which the scan of directives reads next).
   void values_ahead();
   // Whether line `ln` starts a comment whose keyword is one of kDirectives
-  // (read as read_directive reads it, without its warnings).
+  // (directive_keyword).
   bool starts_directive(size_t ln) const;
   // The VALUE comments of lines [values_ln_, end); values_ln_ then is `end`.
   void values_up_to(size_t end);
@@ -85,12 +87,6 @@ class ZqMarkdown final : private DirectiveProcessor {
   size_t run_value(size_t first, size_t ln, size_t after, const std::string& text,
                    const std::string& query, bool echoed);
 
-  // The 1-based line, in the document as read, of line `ln` now; right for
-  // every line after the last replacement.
-  size_t line_as_read(size_t ln) const { return ln + 1 + lines_read_ - lines.size(); }
-  // Line `ln` now of the 1-based line `line` of the document as read.
-  size_t line_now(size_t line) const { return line - 1 + lines.size() - lines_read_; }
-
   // A failure of a VALUE comment that the scan of directives did not find:
   // thrown past run_directives, which would give it its directive's line,
   // and raised by the constructor as the DirectiveFailed it carries.
@@ -98,8 +94,7 @@ class ZqMarkdown final : private DirectiveProcessor {
     DirectiveFailed failure;
   };
 
-  const size_t lines_read_;  // the number of lines as read
-  size_t values_ln_ = 0;     // the first line whose VALUE comments have not run
+  size_t values_ln_ = 0;  // the first line whose VALUE comments have not run
 };
 
 #endif  // ZARQUEL_MARKDOWN_ZQ_MARKDOWN_H_

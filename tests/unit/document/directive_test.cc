@@ -50,6 +50,26 @@ TEST(ReadDirective, KeywordsAndArguments) {
   }
 }
 
+TEST(DirectiveKeyword, AsReadDirectiveReadsItWithoutWarnings) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SQL SELECT 1", "SQL"},
+      {"IMPORT-DATA a.csv", "IMPORT-DATA"},
+      {"VALUE", "VALUE"},
+      {"TABLE(", "TABLE"},
+      {"UNKNOWN_WORD x", "UNKNOWN_WORD"},  // known or not is the caller's question
+      {"SQLite is fast", ""},
+      {"VALUE1", ""},
+      {"VALUE\xc3\xa9", ""},  // a UTF-8 letter goes on as a word too
+      {"sql", ""},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(directive_keyword(text), expected) << text;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+  }
+}
+
 TEST(ClosestKeyword, WithinTwoEditsTheFirstOnATie) {
   const std::vector<std::string> known = {"SQL",       "IMPORT-DATA", "CONNECT",
                                           "TEXTTABLE", "PLOT",        "MULTIPLOT",

@@ -99,6 +99,34 @@ TEST_F(Pivot, RejectedClausesAndTables) {
   for (const Case& c : cases) EXPECT_EQ(error_of(c.query), c.message) << c.query;
 }
 
+TEST_F(Pivot, TableQueryTakesReformatThenPivot) {
+  struct Case {
+    std::string query;
+    std::string kept;  // the query after the call: without REFORMAT, with PIVOT
+    bool pivoted;
+    bool header;
+    std::string table;
+  };
+  const std::vector<Case> cases = {
+      {"REFORMAT(header) PIVOT(algo) SELECT 1 AS n, 'quick' AS algo, 2 AS v",
+       "PIVOT(algo) SELECT 1 AS n, 'quick' AS algo, 2 AS v", true, true, "n|quick\n1|2"},
+      {"PIVOT(algo) SELECT 1 AS n, 'quick' AS algo, 2 AS v",
+       "PIVOT(algo) SELECT 1 AS n, 'quick' AS algo, 2 AS v", true, false, "n|quick\n1|2"},
+      {"REFORMAT(header) SELECT 1 AS n", "SELECT 1 AS n", false, true, "n\n1"},
+      {"SELECT 1 AS n", "SELECT 1 AS n", false, false, "n\n1"},
+  };
+  for (const Case& c : cases) {
+    std::string sql = c.query;
+    Reformat reformat;
+    bool pivoted = !c.pivoted;
+    const SqlQueryRef result = run_table_query(sql, reformat, *g_db, &pivoted);
+    EXPECT_EQ(sql, c.kept) << c.query;
+    EXPECT_EQ(pivoted, c.pivoted) << c.query;
+    EXPECT_EQ(reformat.header, c.header) << c.query;
+    EXPECT_EQ(dump(*result), c.table) << c.query;
+  }
+}
+
 TEST(ResultTable, ReadsSequentiallyAndByCell) {
   ResultTable table("q", {"a", "b"});
   EXPECT_FALSE(ResultTable("q", {"a"}).step());
