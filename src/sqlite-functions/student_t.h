@@ -5,8 +5,9 @@
 // fraction; the critical value solves the tail equation by Newton steps started left of the root,
 // where the convexity of the tail keeps every step on that side. Both are accurate to about
 // 1e-12 relative up to 1e5 degrees of freedom for levels from 1e-9 to 1 - 1e-12; the rounding of
-// the continued fraction grows with the degrees of freedom, to about 1e-10 at 1e6. The same algorithm, step for step, is the PL/pgSQL version that
-// `zarquel install-functions` puts on a PostgreSQL server.
+// the continued fraction grows with the degrees of freedom, to about 1e-10 at 1e6. The same
+// algorithm, step for step, is the PL/pgSQL version that `zarquel install-functions` puts on a
+// PostgreSQL server.
 #ifndef ZARQUEL_SQLITE_FUNCTIONS_STUDENT_T_H_
 #define ZARQUEL_SQLITE_FUNCTIONS_STUDENT_T_H_
 

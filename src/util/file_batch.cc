@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <iostream>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -135,6 +134,25 @@ bool name_temporary(const FileDescriptor& fd, const std::string& name, const std
   if (::link(name.c_str(), to.c_str()) != 0) return false;
   ::unlink(name.c_str());
   return true;
+}
+
+// Makes the file `to` in `directory`, which must not exist yet, holding
+// `text`: written completely and synced under a temporary name first, after
+// `prepare(fd)` (which may set its owner and mode; false fails) ran on it.
+// Returns 0 or the error number; on failure nothing is left behind.
+template <typename Prepare>
+int write_new_file(const std::string& directory, const std::string& to, const std::string& text,
+                   Prepare prepare) {
+  FileDescriptor fd;
+  std::string name;
+  if (!make_temporary(directory, fd, name)) return errno;
+  if (prepare(fd.get()) && write_all(fd.get(), text) && ::fsync(fd.get()) == 0 &&
+      name_temporary(fd, name, to)) {
+    return 0;
+  }
+  const int error = errno;
+  if (!name.empty()) ::unlink(name.c_str());
+  return error;
 }
 
 // Copies every extended attribute of `from` (access control lists among
@@ -280,15 +298,10 @@ class StagedFile {
     std::string old;
     const int read = read_file(target_, old);
     if (read != 0) fail(path_, read);
-    FileDescriptor copy;
-    std::string name;
-    if (!make_temporary(directory_, copy, name)) fail(path_, errno);
-    if (::fchmod(copy.get(), st_.st_mode & 07777) != 0 || !write_all(copy.get(), old) ||
-        ::fsync(copy.get()) != 0 || !name_temporary(copy, name, planned_backup_)) {
-      const int error = errno;
-      if (!name.empty()) ::unlink(name.c_str());
-      fail(path_, error);
-    }
+    const mode_t mode = st_.st_mode & 07777;
+    const int error = write_new_file(directory_, planned_backup_, old,
+                                     [mode](int fd) { return ::fchmod(fd, mode) == 0; });
+    if (error != 0) fail(path_, error);
     backup_ = planned_backup_;
   }
 
@@ -376,21 +389,16 @@ class StagedFile {
     content_ = content;
     const int read = read_file(target_, old_);
     if (read != 0) fail(path_, read);
-    FileDescriptor copy;
-    std::string name;
-    if (!make_temporary(directory_, copy, name)) fail(path_, errno);
-    static_cast<void>(::fchown(copy.get(), st_.st_uid, st_.st_gid));
     const std::string old_copy = beside(target_, kOldCopy);
-    if (::fchmod(copy.get(), st_.st_mode & 0777) != 0 || !write_all(copy.get(), old_) ||
-        ::fsync(copy.get()) != 0 || !name_temporary(copy, name, old_copy)) {
-      const int error = errno;
-      if (!name.empty()) ::unlink(name.c_str());
-      if (error == EEXIST)
-        throw std::runtime_error(write_error_message(
-            path_,
-            old_copy + " holds its text from an interrupted write-back; compare and remove it"));
-      fail(path_, error);
-    }
+    const int error = write_new_file(directory_, old_copy, old_, [this](int fd) {
+      static_cast<void>(::fchown(fd, st_.st_uid, st_.st_gid));
+      return ::fchmod(fd, st_.st_mode & 0777) == 0;
+    });
+    if (error == EEXIST)
+      throw std::runtime_error(write_error_message(
+          path_,
+          old_copy + " holds its text from an interrupted write-back; compare and remove it"));
+    if (error != 0) fail(path_, error);
     old_copy_ = old_copy;
   }
 
@@ -446,15 +454,9 @@ class Journal {
  public:
   Journal(const std::string& path, const std::string& target, const std::string& text)
       : name_(beside(target, kJournal)) {
-    FileDescriptor fd;
-    std::string temp;
-    if (!make_temporary(directory_of(target), fd, temp)) fail(path, errno);
-    if (!write_all(fd.get(), kJournalHeader + text) || ::fsync(fd.get()) != 0 ||
-        !name_temporary(fd, temp, name_)) {
-      const int error = errno;
-      if (!temp.empty()) ::unlink(temp.c_str());
-      fail(path, error);
-    }
+    const int error = write_new_file(directory_of(target), name_, kJournalHeader + text,
+                                     [](int) { return true; });
+    if (error != 0) fail(path, error);
   }
   ~Journal() { ::unlink(name_.c_str()); }
   Journal(const Journal&) = delete;

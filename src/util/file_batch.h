@@ -22,9 +22,10 @@
 // removed. Where not even that copy can be made, nothing changes.
 //
 // The renames come first, then the files written into themselves. When more
-// than one file changes, a journal ".NAME.zarquel-journal" beside the last
-// file added lists the new and the old files (under the hidden names they
-// are about to get) before anything changes; it goes after the last change.
+// than one file changes and one of them by a rename, a journal
+// ".NAME.zarquel-journal" beside the last file added lists the new and the
+// old files of every rename (under the hidden names they are about to get)
+// before anything changes; it goes after the last change.
 // A run killed meanwhile leaves it; recover() then completes the replacement
 // (every new file was complete before the first rename), or, where a file
 // changed since or the new files were not all named yet, puts the old files

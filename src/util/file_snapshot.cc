@@ -17,8 +17,7 @@ bool FileSnapshot::still_holds(const std::string& path) const {
   if (!regular) return true;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !same_file(st)) return false;
-  std::string now;
-  return read_file(path, now) == 0 && now == content;
+  return file_holds(path, content);
 }
 
 int read_snapshot(const std::string& path, FileSnapshot& snapshot) {

@@ -33,6 +33,24 @@ bool stream_extracts_double(const std::string& text, double& value) {
   return true;
 }
 
+// The stream rule on the characters [start, end), which hold no white space
+// before the number.
+bool read_stream_span(const char* start, const char* const end, double& value) {
+  const DecimalScan scan = scan_decimal(start, end);
+  if (!scan.complete() || scan.end != end) return false;
+  // The conversion rounds correctly, as the stream's does; a leading '+' is
+  // not its syntax. Out of range (or short of a normal number) the stream
+  // has the last word: it refuses an overflow but takes an underflow.
+  const char* digits = *start == '+' ? start + 1 : start;
+  double v = 0;
+  const std::from_chars_result result = std::from_chars(digits, end, v);
+  if (result.ec != std::errc() || result.ptr != end) {
+    return stream_extracts_double(std::string(start, end), value);
+  }
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 void round_digits_up(char* digits, size_t n, int& exponent) {
@@ -54,29 +72,6 @@ void append_exponent(std::string& out, int exponent) {
   out += static_cast<char>('0' + e % 10);
 }
 
-namespace {
-
-// The stream rule on the characters [start, end) of `text`, which hold no
-// white space before the number.
-bool read_stream_span(const std::string& text, const char* start, const char* const end,
-                      double& value) {
-  const DecimalScan scan = scan_decimal(start, end);
-  if (!scan.complete() || scan.end != end) return false;
-  // The conversion rounds correctly, as the stream's does; a leading '+' is
-  // not its syntax. Out of range (or short of a normal number) the stream
-  // has the last word: it refuses an overflow but takes an underflow.
-  const char* digits = *start == '+' ? start + 1 : start;
-  double v = 0;
-  const std::from_chars_result result = std::from_chars(digits, end, v);
-  if (result.ec != std::errc() || result.ptr != end) {
-    return stream_extracts_double(text.substr(static_cast<size_t>(start - text.data())), value);
-  }
-  value = v;
-  return true;
-}
-
-}  // namespace
-
 bool read_stream_double(const std::string& text, double& value) {
   // What the stream's extraction takes in: white space as the C locale knows
   // it, then a complete number of the grammar. Anything after it is left
@@ -84,7 +79,7 @@ bool read_stream_double(const std::string& text, double& value) {
   const char* start = text.data();
   const char* const end = start + text.size();
   while (start != end && is_c_space(*start)) ++start;
-  return read_stream_span(text, start, end, value);
+  return read_stream_span(start, end, value);
 }
 
 bool extraction_reaches_end(const std::string& text) {
@@ -104,5 +99,5 @@ bool parse_decimal_number(const std::string& text, double& value) {
   // The grammar is the stream rule's after the blanks; the stream rule then
   // leaves only the range to the stream.
   const char* const start = text.data() + leading_blanks(text);
-  return read_stream_span(text, start, text.data() + text.size(), value);
+  return read_stream_span(start, text.data() + text.size(), value);
 }

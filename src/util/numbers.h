@@ -27,7 +27,8 @@
 // number nothing may follow in any rule. "needs digits" tells whether a lone
 // sign or point ("+", "."), a mantissa without digits ("e5") or an exponent
 // without digits ("1e", "1e+") fail: FieldSet::detect takes all of them.
-// The stream-end rule is the stream's own and reads no grammar.
+// The stream-end rule reads the same grammar but asks only where the
+// stream's extraction stops, not whether it yields a number.
 #ifndef ZARQUEL_UTIL_NUMBERS_H_
 #define ZARQUEL_UTIL_NUMBERS_H_
 

@@ -7,11 +7,11 @@
 
 // Returns "" when the texts are equal. Otherwise the header "--- a/NAME" and
 // "+++ b/NAME", each name ended by a tab as `diff -u` ends it (so that a
-// name with blanks reads whole), and one "@@ -l,n +l,n @@" hunk per group of changed lines,
-// each with up to `context` unchanged lines around it (hunks whose context
-// would touch are joined). Lines are split at newlines; a text that does not
-// end in one gets "\ No newline at end of file" after its last line. Every
-// line of the result ends in a newline.
+// name with blanks reads whole), and one "@@ -l,n +l,n @@" hunk per group
+// of changed lines, each with up to `context` unchanged lines around it
+// (hunks whose context would touch are joined). Lines are split at
+// newlines; a text that does not end in one gets "\ No newline at end of
+// file" after its last line. Every line of the result ends in a newline.
 std::string unified_diff(const std::string& name, const std::string& old_text,
                          const std::string& new_text, int context = 3);
 

@@ -1,6 +1,5 @@
-// The byte-range text algorithms behind the SQL functions, tested
-// directly. Texts are copied into buffers of exactly their size, so a sanitizer build catches
-// any read past the end.
+// The byte-range text algorithms behind the SQL functions, tested directly. Texts are copied into
+// buffers of exactly their size, so a sanitizer build catches any read past the end.
 #include <gtest/gtest.h>
 
 #include <cstdint>
