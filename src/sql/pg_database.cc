@@ -65,6 +65,17 @@ void refuse_nul_bytes(const std::string& sql, const std::vector<std::string>& pa
   }
 }
 
+// The values of `params` as libpq takes them: null where `nulls` (if given)
+// says NULL. They point into `params`.
+std::vector<const char*> param_values(const std::vector<std::string>& params,
+                                      const std::vector<bool>* nulls) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (size_t k = 0; k < params.size(); ++k)
+    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
+  return values;
+}
+
 // Appends `text`, which holds no NUL byte, in COPY's text format: with
 // backslash, tab, line feed and carriage return escaped.
 void append_copy_text(std::string& out, std::string_view text) {
@@ -284,11 +295,10 @@ void PgRowInserter::insert(size_t shape, const SqlValue* values) {
     if (c > 0) chunk_ += '\t';
     if (by_column_[c] == nullptr || by_column_[c]->kind == SqlValue::kNull) {
       chunk_ += "\\N";
-      by_column_[c] = nullptr;
     } else {
       append_copy_text(chunk_, by_column_[c]->text);
-      by_column_[c] = nullptr;
     }
+    by_column_[c] = nullptr;
   }
   chunk_ += '\n';
   row_shapes_.push_back(static_cast<uint32_t>(shape));
@@ -552,10 +562,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   }
   const Statement& statement = statements_[found->second];
 
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (size_t k = 0; k < params.size(); ++k)
-    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
+  const std::vector<const char*> values = param_values(params, nulls);
   if (libpq().PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0) != 1) {
     if (failure_.empty())
@@ -731,10 +738,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
   check_interrupt();
   refuse_nul_bytes(query, params, nulls);
   db_.flush();
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (size_t k = 0; k < params.size(); ++k)
-    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
+  const std::vector<const char*> values = param_values(params, nulls);
   res_ = libpq().PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
                               values.data(), nullptr, nullptr, 0);
   check_status();
