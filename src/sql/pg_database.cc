@@ -555,7 +555,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
     const std::string& name = statements_.back().name;
     if (libpq().PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) != 1) {
-      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+      failure_ = lost_failure(sql);
       flush();
     }
     pending_.push_back({Pending::kPrepare, found->second});
@@ -565,8 +565,7 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
   const std::vector<const char*> values = param_values(params, nulls);
   if (libpq().PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0) != 1) {
-    if (failure_.empty())
-      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+    if (failure_.empty()) failure_ = lost_failure(sql);
     flush();
   }
   pending_.push_back({Pending::kRow, found->second});
@@ -586,7 +585,7 @@ void PgSqlDatabase::flush() {
       const std::string release = "DEALLOCATE " + statements_[i].name;
       if (libpq().PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
                                     0) != 1) {
-        failure_ = failure_text(release, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+        failure_ = lost_failure(release);
         break;
       }
       pending_.push_back({Pending::kRelease, i});
@@ -661,8 +660,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
   if (failure_.empty()) {
     // A sync point names no statement: blame the last one prepared.
     const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
-    failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
-                            libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+    failure_ = lost_failure(statement < statements_.size() ? statements_[statement].sql : "");
   }
   pending_.clear();
   unsynced_ = 0;
@@ -672,6 +670,10 @@ void PgSqlDatabase::abandon(const Pending& at) {
 std::string PgSqlDatabase::failure_text(const std::string& sql, const char* status,
                                         const std::string& message) {
   return "SQL query " + visible_nul(sql) + "\nFailed with " + status + " : " + message;
+}
+
+std::string PgSqlDatabase::lost_failure(const std::string& sql) const {
+  return failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
 }
 
 std::string PgSqlDatabase::reason(const pg_result* res) const {

@@ -158,6 +158,9 @@ class PgSqlDatabase final : public SqlDatabase {
   // The text query() raises for `sql` failing with `status` and `message`.
   static std::string failure_text(const std::string& sql, const char* status,
                                   const std::string& message);
+  // The failure_text() of `sql`, which the connection failed to send or to
+  // answer: a fatal error for the reason() the connection gives.
+  std::string lost_failure(const std::string& sql) const;
   // Why a statement failed, as libpq gives it: the server's message of
   // `res` (null for none), else the connection's, else what the state of
   // the connection tells. Never empty.
