@@ -65,6 +65,17 @@ void refuse_nul_bytes(const std::string& sql, const std::vector<std::string>& pa
   }
 }
 
+// The values of `params` as libpq takes them: null where `nulls` (if given)
+// says NULL. They point into `params`.
+std::vector<const char*> param_values(const std::vector<std::string>& params,
+                                      const std::vector<bool>* nulls) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (size_t k = 0; k < params.size(); ++k)
+    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
+  return values;
+}
+
 // Appends `text`, which holds no NUL byte, in COPY's text format: with
 // backslash, tab, line feed and carriage return escaped.
 void append_copy_text(std::string& out, std::string_view text) {
@@ -284,11 +295,10 @@ void PgRowInserter::insert(size_t shape, const SqlValue* values) {
     if (c > 0) chunk_ += '\t';
     if (by_column_[c] == nullptr || by_column_[c]->kind == SqlValue::kNull) {
       chunk_ += "\\N";
-      by_column_[c] = nullptr;
     } else {
       append_copy_text(chunk_, by_column_[c]->text);
-      by_column_[c] = nullptr;
     }
+    by_column_[c] = nullptr;
   }
   chunk_ += '\n';
   row_shapes_.push_back(static_cast<uint32_t>(shape));
@@ -545,21 +555,17 @@ void PgSqlDatabase::defer(const std::string& sql, const std::vector<std::string>
     statements_.push_back({sql, "zq_bulk_" + std::to_string(++serial_)});
     const std::string& name = statements_.back().name;
     if (libpq().PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) != 1) {
-      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+      failure_ = lost_failure(sql);
       flush();
     }
     pending_.push_back({Pending::kPrepare, found->second});
   }
   const Statement& statement = statements_[found->second];
 
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (size_t k = 0; k < params.size(); ++k)
-    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
+  const std::vector<const char*> values = param_values(params, nulls);
   if (libpq().PQsendQueryPrepared(conn_, statement.name.c_str(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0) != 1) {
-    if (failure_.empty())
-      failure_ = failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+    if (failure_.empty()) failure_ = lost_failure(sql);
     flush();
   }
   pending_.push_back({Pending::kRow, found->second});
@@ -579,7 +585,7 @@ void PgSqlDatabase::flush() {
       const std::string release = "DEALLOCATE " + statements_[i].name;
       if (libpq().PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
                                     0) != 1) {
-        failure_ = failure_text(release, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+        failure_ = lost_failure(release);
         break;
       }
       pending_.push_back({Pending::kRelease, i});
@@ -654,8 +660,7 @@ void PgSqlDatabase::abandon(const Pending& at) {
   if (failure_.empty()) {
     // A sync point names no statement: blame the last one prepared.
     const size_t statement = at.kind == Pending::kSync ? statements_.size() - 1 : at.statement;
-    failure_ = failure_text(statement < statements_.size() ? statements_[statement].sql : "",
-                            libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
+    failure_ = lost_failure(statement < statements_.size() ? statements_[statement].sql : "");
   }
   pending_.clear();
   unsynced_ = 0;
@@ -665,6 +670,10 @@ void PgSqlDatabase::abandon(const Pending& at) {
 std::string PgSqlDatabase::failure_text(const std::string& sql, const char* status,
                                         const std::string& message) {
   return "SQL query " + visible_nul(sql) + "\nFailed with " + status + " : " + message;
+}
+
+std::string PgSqlDatabase::lost_failure(const std::string& sql) const {
+  return failure_text(sql, libpq().PQresStatus(PGRES_FATAL_ERROR), reason(nullptr));
 }
 
 std::string PgSqlDatabase::reason(const pg_result* res) const {
@@ -731,10 +740,7 @@ PgSqlQuery::PgSqlQuery(PgSqlDatabase& db, const std::string& query,
   check_interrupt();
   refuse_nul_bytes(query, params, nulls);
   db_.flush();
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (size_t k = 0; k < params.size(); ++k)
-    values.push_back(nulls != nullptr && (*nulls)[k] ? nullptr : params[k].c_str());
+  const std::vector<const char*> values = param_values(params, nulls);
   res_ = libpq().PQexecParams(db_.handle(), query.c_str(), static_cast<int>(values.size()), nullptr,
                               values.data(), nullptr, nullptr, 0);
   check_status();

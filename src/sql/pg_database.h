@@ -20,6 +20,13 @@
 // are sent again through their shapes' statements on the bulk path above,
 // which raises the error of the failing row. Any other call on the
 // connection first ends the COPY running.
+//
+// The client library is opened at run time (libpq_library.h) when
+// initialize() or connect_refusal() first needs it; the other calls need the
+// connection that initialize() opened. A SIGINT or SIGTERM cancels the
+// running statement on the server, and the call that ran it raises
+// Interrupted (util/interrupt.h).
+// The server's notices go to print_notice(), its warnings to print_remark().
 #ifndef ZARQUEL_SQL_PG_DATABASE_H_
 #define ZARQUEL_SQL_PG_DATABASE_H_
 
@@ -58,9 +65,10 @@ class PgSqlDatabase final : public SqlDatabase {
   int type() const override { return kPostgreSQL; }
   // Connects with the libpq connection text `conninfo` (keyword=value list or
   // URI; empty for the library's defaults). The notice shows the text with
-  // its password masked.
-  // On a server with the schema of `zarquel install-functions`, the session's search path is
-  // extended by it (pg_functions.h).
+  // its password masked. On a server with the schema of `zarquel
+  // install-functions`, the session's search path is extended by it
+  // (pg_functions.h). False, with the reason printed, where the client
+  // library cannot be loaded or the connection fails.
   bool initialize(const std::string& conninfo) override;
   // A statement that returns rows is no error: its rows are dropped with the
   // notice "Return TUPLES!!!".
@@ -150,6 +158,9 @@ class PgSqlDatabase final : public SqlDatabase {
   // The text query() raises for `sql` failing with `status` and `message`.
   static std::string failure_text(const std::string& sql, const char* status,
                                   const std::string& message);
+  // The failure_text() of `sql`, which the connection failed to send or to
+  // answer: a fatal error for the reason() the connection gives.
+  std::string lost_failure(const std::string& sql) const;
   // Why a statement failed, as libpq gives it: the server's message of
   // `res` (null for none), else the connection's, else what the state of
   // the connection tells. Never empty.
@@ -181,8 +192,9 @@ class PgSqlQuery final : public SqlQueryImpl {
   // `nulls`, if given, says so) after the deferred statements of `db`; raises
   // when the server reports an error, and before sending anything when a
   // parameter holds a NUL byte ("SQL query <query>\nFailed : parameter $K
-  // holds a NUL byte: PostgreSQL text cannot hold NUL bytes"). A statement without rows gives a valid
-  // object, whose counts raise "Did not return tuples".
+  // holds a NUL byte: PostgreSQL text cannot hold NUL bytes"). A statement
+  // without rows gives a valid object, whose counts raise "Did not return
+  // tuples".
   PgSqlQuery(PgSqlDatabase& db, const std::string& query);
   PgSqlQuery(PgSqlDatabase& db, const std::string& query, const std::vector<std::string>& params,
              const std::vector<bool>* nulls = nullptr);

@@ -163,9 +163,10 @@ class SqlDatabase {
 //
 // A shape is the statement that inserts one row alone, with the row's values
 // bound as text (or as NULL, for a NULL value) to $1, $2, ... in the row's
-// order, and for each of those values the inserter column it fills. A column that a row's shape leaves
-// out is NULL in the new row, so the caller leaves out only columns without
-// a default (as in a table it has just created). A row that the table
+// order, and for each of those values the inserter column it fills. A
+// column that a row's shape leaves out is NULL in the new row, so the caller
+// leaves out only columns without a default (as in a table it has just
+// created). A row that the table
 // rejects raises exactly the error that its shape's statement raises with
 // execute_deferred() (and no later than flush()); the rows after it do not
 // take effect.

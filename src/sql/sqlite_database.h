@@ -2,6 +2,12 @@
 //
 // Every connection gets the extension SQL functions registered. Rows are
 // fetched one at a time; read_complete() caches them all for random access.
+//
+// A SIGINT or SIGTERM stops the running statement (or the next one), and
+// the call that ran it raises Interrupted (util/interrupt.h). Under a limit
+// of limit_access(), a call whose statement reaches a file the limit
+// refuses raises AccessRefused in place of the engine's error (see
+// SQLiteFileGuard).
 #ifndef ZARQUEL_SQL_SQLITE_DATABASE_H_
 #define ZARQUEL_SQL_SQLITE_DATABASE_H_
 
@@ -20,6 +26,8 @@ class SQLiteFileGuard;
 class SQLiteDatabase final : public SqlDatabase {
  public:
   SQLiteDatabase();
+  // Closes the connection. One that cannot close (a statement still open)
+  // stays open until exit, and keeps its file guard with it.
   ~SQLiteDatabase() override;
 
   SQLiteDatabase(const SQLiteDatabase&) = delete;
@@ -46,6 +54,7 @@ class SQLiteDatabase final : public SqlDatabase {
   void begin_write_transaction() override;
   // lock_table_name() does nothing: the write lock of BEGIN IMMEDIATE
   // already keeps every other writer out until the transaction ends.
+
   // Only the first statement of `sql` is compiled and run.
   SqlQueryRef query(const std::string& sql) override;
   SqlQueryRef query(const std::string& sql, const std::vector<std::string>& params) override;
