@@ -133,7 +133,10 @@ void DirectiveProcessor::run_directives(Processor& self, const DirectiveRow<Proc
   size_t row = 0;
   while (next_directive(d, row)) try {
       const size_t begin = block_begin_;
-      (self.*(rows[row].handler))(d);
+      // Copied out first: g++ 12 with -fsanitize=bounds miscompiles a
+      // pointer-to-member call whose operand is an indexed array element.
+      const auto handler = rows[row].handler;
+      (self.*handler)(d);
       keep_block_apart(d, begin);
     } catch (const std::runtime_error& e) {
       throw failure_at(d.line, e);
