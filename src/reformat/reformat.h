@@ -171,7 +171,6 @@ class Reformat {
   void apply_open_items(unsigned int num_rows, unsigned int num_cols);
 
   std::vector<Item> items_;
-  bool has_open_items_ = false;
 };
 
 #endif  // ZARQUEL_REFORMAT_REFORMAT_H_

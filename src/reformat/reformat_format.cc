@@ -82,7 +82,8 @@ void Reformat::prepare(const SqlQueryRef& result) {
   result->read_complete();  // Does nothing when the caller has read it already.
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
-  if (has_open_items_) apply_open_items(num_rows, num_cols);
+  if (std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.numbers.open(); }))
+    apply_open_items(num_rows, num_cols);
   for (unsigned int r = 0; r < num_rows; ++r) {
     Line& row_line = rows[r];
     for (unsigned int c = 0; c < num_cols; ++c) {

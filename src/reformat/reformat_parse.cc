@@ -305,7 +305,6 @@ void Reformat::parse_format(const std::string& content) {
     named += numbers.numbers.size();
     check_count(named, list);
     for (const uint32_t n : numbers.numbers) target[n].apply(line);
-    if (numbers.open()) has_open_items_ = true;
     items_.push_back({is_col, std::move(numbers), std::move(line)});
   }
 }
