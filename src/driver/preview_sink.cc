@@ -10,15 +10,20 @@
 #include "util/unified_diff.h"
 
 void PreviewSink::take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                       bool skipped, FileSnapshot /*as_read*/) {
+                       bool skipped, FileSnapshot as_read) {
   if (skipped) return;
-  // The document first, then its data file.
+  // The document first, compared with its text as read; then its data file.
   std::vector<FileBatch::Entry> outputs = batch.release();
   outputs.insert(outputs.begin(), {name, lines.text(), std::nullopt});
-  for (const FileBatch::Entry& file : outputs) {
-    std::string current;
-    const int read = read_file(file.path, current);
-    if (read != 0 && read != ENOENT) throw std::runtime_error(read_error_message(file.path, read));
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const FileBatch::Entry& file = outputs[i];
+    std::string read_now;
+    if (i > 0) {
+      const int read = read_file(file.path, read_now);
+      if (read != 0 && read != ENOENT)
+        throw std::runtime_error(read_error_message(file.path, read));
+    }
+    const std::string& current = i == 0 ? as_read.content : read_now;
     if (current == file.content) continue;
     changed_ = true;
     if (diff_) {
