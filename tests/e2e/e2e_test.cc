@@ -18,6 +18,10 @@
 //   === engines ENGINE...   run the case once per SQL engine, "sqlite" and/or
 //                           "pg", with $ZQ_DB naming it (see below)
 //
+// A run that takes longer than kCaseSeconds is stopped (with everything it
+// started in the background) and fails the case, so that a case that waits
+// forever cannot stall the suite.
+//
 // Text before the first header describes the case. A header may end in the
 // flags "noeol" (the content has no final newline) and "escapes" (\r, \t,
 // \\ and \xHH in the content stand for those bytes).
@@ -393,6 +397,11 @@ class PgScratchDatabase {
 
 class EndToEnd : public testing::TestWithParam<Param> {};
 
+// The longest a case's run may take; `timeout` reports a run it stopped with
+// this status.
+constexpr int kCaseSeconds = 120;
+constexpr int kTimedOut = 124;
+
 // The PG* settings of one run: `pg_env` for a pg run, else the unreachable
 // default socket directory `nopg`.
 int run_in(const std::string& dir, const Case& c, const std::string& program,
@@ -414,7 +423,8 @@ int run_in(const std::string& dir, const Case& c, const std::string& program,
     if (engine == "sqlite") env += "ZQ_DB=sqlite:zq.db; export ZQ_DB; ";
   }
   const std::string command = "cd '" + dir + "' && " + env + "PATH='" + bin +
-                              "':\"$PATH\" ZQ=zq /bin/sh .run.sh <.stdin >.stdout 2>.stderr";
+                              "':\"$PATH\" ZQ=zq timeout -k 5 " + std::to_string(kCaseSeconds) +
+                              " /bin/sh .run.sh <.stdin >.stdout 2>.stderr";
   const int rc = std::system(command.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
 }
@@ -478,6 +488,7 @@ TEST_P(EndToEnd, Run) {
     EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
     GTEST_SKIP() << reason;
   }
+  EXPECT_NE(status, kTimedOut) << "the run took longer than " << kCaseSeconds << " s";
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(read_file(dir + "/.stdout"), c.stdout_text);
   EXPECT_EQ(strip_default_pg_attempt(read_file(dir + "/.stderr"), nopg), c.stderr_text);
@@ -485,7 +496,9 @@ TEST_P(EndToEnd, Run) {
     EXPECT_EQ(read_file(dir + "/" + name), content) << "file " << name;
 
   if (c.rerun) {
-    EXPECT_EQ(run_in(dir, c, param.program, param.engine, pg_env, nopg), c.status) << "second run";
+    const int second = run_in(dir, c, param.program, param.engine, pg_env, nopg);
+    EXPECT_NE(second, kTimedOut) << "the second run took longer than " << kCaseSeconds << " s";
+    EXPECT_EQ(second, c.status) << "second run";
     for (const auto& [name, content] : c.files_after)
       EXPECT_EQ(read_file(dir + "/" + name), content) << "file " << name << " after second run";
   }
