@@ -1,6 +1,9 @@
 #include "driver/processor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -248,11 +251,14 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
       }
       TextLines read;
       if (from_stdin) {
-        std::string line;
-        while (std::getline(std::cin, line)) read.push_back(line);
-        // A signal ends a read blocked on a terminal or pipe: the text is
-        // not all there.
-        check_interrupt();
+        // A signal ends a read that waits on a terminal or pipe.
+        std::string text;
+        char block[65536];
+        for (ssize_t n; (n = read_interruptible(STDIN_FILENO, block, sizeof block)) != 0;) {
+          if (n < 0) throw std::runtime_error(read_error_message(name, errno));
+          text.append(block, static_cast<size_t>(n));
+        }
+        read.append_text(text);
       } else {
         read.append_text(as_read.content);
       }

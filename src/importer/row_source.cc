@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -33,13 +32,12 @@ std::runtime_error changed_error(const std::string& name) {
 size_t read_fully(int fd, char* data, size_t size, bool errors_end, const std::string& name) {
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, data + got, size - got);
+    // A signal ends a read that waits on a pipe.
+    const ssize_t n = read_interruptible(fd, data + got, size - got);
     if (n > 0) {
       got += static_cast<size_t>(n);
     } else if (n == 0) {
       break;
-    } else if (errno == EINTR) {
-      check_interrupt();  // A signal ends a read blocked on a pipe.
     } else {
       if (errors_end) break;
       throw std::runtime_error(read_error_message(name, errno));
@@ -358,15 +356,7 @@ size_t RowSource::read_block(char* data) {
         throw changed_error(input.name);
     }
   } else if (input.from_stdin) {
-    std::streambuf* const in = std::cin.rdbuf();
-    while (got < kBlockBytes) {
-      const std::streamsize n =
-          in->sgetn(data + got, static_cast<std::streamsize>(kBlockBytes - got));
-      // A signal ends a blocked read early, as if the input ended there.
-      check_interrupt();
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
+    got = read_fully(STDIN_FILENO, data, kBlockBytes, true, input.name);
   } else {
     got = read_fully(fd_, data, kBlockBytes, true, input.name);
   }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "util/document_file.h"
+#include "util/interrupt.h"
 
 bool FileSnapshot::same_file(const struct stat& st) const {
   return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
@@ -36,7 +37,15 @@ int read_snapshot(const std::string& path, FileSnapshot& snapshot) {
     if (read.regular && st.st_size > 0) read.content.reserve(static_cast<size_t>(st.st_size));
     char block[65536];
     for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
+      ssize_t n = 0;
+      try {
+        // A pipe or terminal waits for its text until a signal ends the run.
+        n = read.regular ? ::read(fd, block, sizeof block)
+                         : read_interruptible(fd, block, sizeof block);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) error = errno;
       if (n <= 0) break;

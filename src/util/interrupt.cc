@@ -1,6 +1,9 @@
 #include "util/interrupt.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,9 +23,21 @@ static_assert(std::atomic<const InterruptStop*>::is_always_lock_free,
 
 constexpr int kSignals[] = {SIGINT, SIGTERM};
 
+// The pipe whose write end the handler writes a byte to, and whose read end
+// read_interruptible() watches beside its input; -1 before the handlers are
+// installed. A byte stays until the process ends, so that every later wait
+// ends at once too.
+int g_wake_read = -1;
+volatile sig_atomic_t g_wake_write = -1;
+
 extern "C" void on_signal(int signal) {
   const int saved_errno = errno;
   request_interrupt(signal);
+  if (g_wake_write >= 0) {
+    const char byte = 0;
+    // Nothing to do if it fails: the pipe is full, so a wait ends anyway.
+    [[maybe_unused]] const ssize_t written = ::write(g_wake_write, &byte, 1);
+  }
   errno = saved_errno;
 }
 
@@ -36,6 +51,13 @@ sigset_t interrupt_signals() {
 }  // namespace
 
 void install_interrupt_handlers() {
+  if (g_wake_read < 0) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      g_wake_read = ends[0];
+      g_wake_write = ends[1];
+    }
+  }
   for (const int signal : kSignals) {
     struct sigaction current = {};
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
@@ -49,6 +71,21 @@ void install_interrupt_handlers() {
   }
 }
 
+ssize_t read_interruptible(int fd, void* data, size_t size) {
+  for (;;) {
+    check_interrupt();
+    pollfd watched[2] = {{fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+    const int ready = ::poll(watched, g_wake_read >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0 || watched[0].revents == 0) continue;  // The check ends it.
+    // Readable, at its end or failed: the read tells which. Should another
+    // reader of a shared pipe have taken the bytes meanwhile, the read
+    // waits, as a plain one would.
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 void request_interrupt(int signal) {
   if (g_signal == 0) g_signal = signal;
   for (const std::atomic<const InterruptStop*>& slot : g_stops) {
@@ -56,7 +93,14 @@ void request_interrupt(int signal) {
   }
 }
 
-void clear_interrupt() { g_signal = 0; }
+void clear_interrupt() {
+  g_signal = 0;
+  char bytes[64];
+  if (g_wake_read >= 0) {
+    while (::read(g_wake_read, bytes, sizeof bytes) > 0) {
+    }
+  }
+}
 
 int die_of_signal(int signal) {
   struct sigaction action = {};

@@ -6,8 +6,9 @@
 // statement that runs (SQLite's interrupt, PostgreSQL's cancel request).
 // The disposition of that signal is then back to its default, so a second
 // one ends the process at once. The handlers do not restart interrupted
-// system calls: a read blocked on a pipe or a terminal returns, so that its
-// caller can look at interrupt_signal().
+// system calls, and they wake read_interruptible(): a read that waits on a
+// pipe or a terminal ends with Interrupted, also when the signal arrived just
+// before it began to wait.
 //
 // Everything else happens on the program's own path: long loops and failed
 // statements call check_interrupt() at safe points, which raises
@@ -24,6 +25,7 @@
 #define ZARQUEL_UTIL_INTERRUPT_H_
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <exception>
 #include <string>
@@ -67,11 +69,20 @@ inline void check_interrupt() {
   if (signal != 0) throw Interrupted(signal);
 }
 
+// Reads up to `size` bytes of `fd` into `data`, as ::read() does (the count,
+// 0 at the end, or -1 with errno), but raises Interrupted once SIGINT or
+// SIGTERM arrived, before or while it waits for the bytes: the wait watches
+// the input and a wake-up that the handlers installed above give, so that no
+// signal slips in between the last check and the wait. For inputs that may
+// block (pipes, terminals, sockets); a regular file is read at once. Any
+// thread may call it: the wake-up reaches a thread that blocks the signals.
+ssize_t read_interruptible(int fd, void* data, size_t size);
+
 // What a signal handler does, callable without one (for tests): records
 // `signal` unless one is recorded already and calls every InterruptStop.
 void request_interrupt(int signal);
 
-// Forgets the signal recorded (for tests).
+// Forgets the signal recorded, and the wake-up it gave (for tests).
 void clear_interrupt();
 
 // Ends the process as the signal `signal` would have, once the caller has

@@ -32,6 +32,39 @@ class ScratchDir {
   std::string path_;
 };
 
+// Makes the standard input (file descriptor 0) a file holding `content`
+// for the life of this object, then gives back the one before.
+class StandardInput {
+ public:
+  explicit StandardInput(const std::string& content) {
+    char templ[] = "/tmp/zarquel-stdin-XXXXXX";
+    const int fd = mkstemp(templ);
+    if (fd < 0) return;
+    unlink(templ);
+    const bool written = write(fd, content.data(), content.size()) ==
+                         static_cast<ssize_t>(content.size());
+    saved_ = dup(STDIN_FILENO);
+    if (written && saved_ >= 0 && lseek(fd, 0, SEEK_SET) == 0) {
+      replaced_ = dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+    }
+    close(fd);
+  }
+  ~StandardInput() {
+    if (replaced_) {
+      EXPECT_EQ(dup2(saved_, STDIN_FILENO), STDIN_FILENO);
+    }
+    if (saved_ >= 0) close(saved_);
+  }
+  StandardInput(const StandardInput&) = delete;
+  StandardInput& operator=(const StandardInput&) = delete;
+
+  bool replaced() const { return replaced_; }
+
+ private:
+  int saved_ = -1;
+  bool replaced_ = false;
+};
+
 // Makes `dir` the working directory for the life of this object.
 class WorkingDir {
  public:

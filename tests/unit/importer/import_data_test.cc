@@ -413,10 +413,12 @@ TEST_F(Import, JunkBetweenResultLinesIsSkipped) {
 }
 
 TEST_F(Import, ReadsStandardInputWithoutInputNames) {
-  std::istringstream input("RESULT n=5\nRESULT n=6\n");
-  std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
-  const int status = run(true, {"t"});
-  std::cin.rdbuf(old);
+  int status = -2;
+  {
+    const StandardInput input("RESULT n=5\nRESULT n=6\n");
+    ASSERT_TRUE(input.replaced());
+    status = run(true, {"t"});
+  }
   ASSERT_EQ(status, 0) << error_;
   EXPECT_EQ(err_,
             "Reading data from stdin ...\n"
@@ -594,10 +596,12 @@ TEST_F(Import, ValuesThatATypedColumnDoesNotTakeFailTheImport) {
   EXPECT_TRUE(g_db->execute("BEGIN; COMMIT"));
 
   // Standard input is "stdin"; control characters are shown escaped.
-  std::istringstream input(std::string("RESULT n=1\nRESULT n=2\rx\nRESULT n=\x01\0z\n", 37));
-  std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
-  const int status = run(true, {"-t", "n=BIGINT", "u"});
-  std::cin.rdbuf(old);
+  int status = -2;
+  {
+    const StandardInput input(std::string("RESULT n=1\nRESULT n=2\rx\nRESULT n=\x01\0z\n", 37));
+    ASSERT_TRUE(input.replaced());
+    status = run(true, {"-t", "n=BIGINT", "u"});
+  }
   EXPECT_EQ(status, -1);
   EXPECT_EQ(error_, "Error in stdin:2: value '2\\rx' of column n is not a BIGINT");
   EXPECT_FALSE(has_table("u", "temp"));

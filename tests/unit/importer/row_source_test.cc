@@ -237,15 +237,16 @@ TEST_F(RowSourceTest, InputsThatCannotBeReadTwiceAreKept) {
   // A temporary file, or memory where none can be made.
   for (const std::string& tmpdir : {dir_.path(), dir_.path() + "/missing"}) {
     setenv("TMPDIR", tmpdir.c_str(), 1);
-    std::istringstream input(content);
-    std::streambuf* const old = std::cin.rdbuf(input.rdbuf());
     std::vector<ImportInput> inputs(1);
     inputs[0].from_stdin = true;
     RowSource::Options options;
     options.pass = RowSource::Pass::kFirst;
     options.thread = true;  // Standard input is read without one all the same.
-    read_all(inputs, options);
-    std::cin.rdbuf(old);
+    {
+      const StandardInput input(content);
+      ASSERT_TRUE(input.replaced());
+      read_all(inputs, options);
+    }
     options.pass = RowSource::Pass::kSecond;
     EXPECT_EQ(read_all(inputs, options), expected) << tmpdir;
     // Nothing is left in the directory.

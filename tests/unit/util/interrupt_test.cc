@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -71,6 +73,42 @@ TEST_F(InterruptTest, RealSignalRunsTheStopsAndRestoresTheDefaultAction) {
   }
   request_interrupt(SIGINT);  // The stop is gone with its object.
   EXPECT_EQ(calls, 2);
+}
+
+// A read that waits on a pipe ends with Interrupted when the signal comes,
+// also on a thread that blocks the signals (no system call of its own is
+// interrupted there), and at once when the signal came before the read.
+TEST_F(InterruptTest, ReadThatWaitsEndsWithTheSignal) {
+  install_interrupt_handlers();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  char byte = 0;
+  bool interrupted = false;
+  std::thread reader;
+  {
+    const InterruptsBlocked blocked;
+    reader = std::thread([&] {
+      try {
+        read_interruptible(ends[0], &byte, 1);
+      } catch (const Interrupted& e) {
+        interrupted = e.signal() == SIGTERM;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // Let it wait.
+  ASSERT_EQ(raise(SIGTERM), 0);
+  reader.join();
+  EXPECT_TRUE(interrupted);
+  EXPECT_THROW(read_interruptible(ends[0], &byte, 1), Interrupted);
+
+  // Without a signal it reads what the pipe holds, and its end.
+  clear_interrupt();
+  ASSERT_EQ(write(ends[1], "x", 1), 1);
+  close(ends[1]);
+  EXPECT_EQ(read_interruptible(ends[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'x');
+  EXPECT_EQ(read_interruptible(ends[0], &byte, 1), 0);
+  close(ends[0]);
 }
 
 TEST_F(InterruptTest, IgnoredSignalStaysIgnored) {
