@@ -494,6 +494,7 @@ void PgSqlDatabase::use_function_schema() {
 }
 
 bool PgSqlDatabase::execute(const std::string& sql) {
+  check_interrupt();
   flush();
   PGresult* const res = libpq().PQexec(conn_, sql.c_str());
   const ExecStatusType status = libpq().PQresultStatus(res);
