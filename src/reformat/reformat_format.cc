@@ -84,18 +84,40 @@ void Reformat::prepare(const SqlQueryRef& result) {
   const unsigned int num_cols = result->num_cols();
   if (std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.numbers.open(); }))
     apply_open_items(num_rows, num_cols);
+  // Extremes are kept only in the lines the clause names: a line it does not
+  // name marks nothing, so its extremes would never be read. Cells are read
+  // only where a line asks for them.
+  const auto reads_data = [](const std::pair<const uint32_t, Line>& entry) {
+    return entry.second.readdata();
+  };
+  if (!top.readdata() && std::none_of(rows.begin(), rows.end(), reads_data) &&
+      std::none_of(cols.begin(), cols.end(), reads_data))
+    return;
+  std::vector<Line*> col_lines(num_cols, nullptr);
+  for (auto& [c, line] : cols) {
+    if (c < num_cols) col_lines[c] = &line;
+  }
   for (unsigned int r = 0; r < num_rows; ++r) {
-    Line& row_line = rows[r];
+    const auto found = rows.find(r);
+    Line* const row_line = found == rows.end() ? nullptr : &found->second;
     for (unsigned int c = 0; c < num_cols; ++c) {
-      Line& col_line = cols[c];
-      if (!row_line.readdata() && !col_line.readdata() && !top.readdata()) continue;
+      Line* const col_line = col_lines[c];
+      if (!(row_line != nullptr && row_line->readdata()) &&
+          !(col_line != nullptr && col_line->readdata()) && !top.readdata())
+        continue;
+      if (row_line == nullptr && col_line == nullptr) continue;
       const std::string text = result->text(r, c);
       double v = 0;
       if (text.empty() || !parse_decimal_number(text, v)) continue;
-      collect(row_line, v, text);
-      collect(col_line, v, text);
+      if (row_line != nullptr) collect(*row_line, v, text);
+      if (col_line != nullptr) collect(*col_line, v, text);
     }
   }
+}
+
+bool Reformat::passes_cells_through() const {
+  return top.round == 0 && top.precision == -1 && top.width == -1 && top.digits == -1 &&
+         top.group.empty() && top.escape != 2 && rows.empty() && cols.empty() && items_.empty();
 }
 
 std::string Reformat::format(int row, int col, const std::string& text,
