@@ -3,8 +3,6 @@
 // and the escaping of text cells.
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -151,33 +149,17 @@ std::string Reformat::format(int row, int col, const std::string& text,
       as_read = precision == -1 && eff.width == -1 && eff.digits == -1 && eff.group.empty();
   }
 
-  std::string written = text;
-  if (!as_read) {
-    std::ostringstream out;
-    out.imbue(std::locale(std::locale(), new CommaGrouping));
-    out << std::fixed;
-    // -1 means not set; any other value, negative ones included, is set.
-    if (eff.digits == -1) {
-      out.precision(precision == -1 ? 6 : precision);
-      if (eff.width != -1) out.width(eff.width);
-    } else {
-      if (eff.digits != 3)
-        throw std::runtime_error("Error, currently only digits=3 is implemented.");
-      // A NaN fails every comparison and gets no decimals.
-      out.precision(v < 1 ? 3 : v < 10 ? 2 : v < 100 ? 1 : 0);
-    }
-    out << v;
-    written = out.str();
-  }
-
   std::string result;
-  result.reserve(written.size());
-  for (const char c : written) {
-    if (c == ',') {
-      result += eff.group;
-    } else {
-      result += c;
-    }
+  if (as_read) {
+    result = text;  // A number's text holds no group commas to replace.
+  } else if (eff.digits == -1) {
+    // -1 means not set; any other value, negative ones included, is set.
+    append_grouped_fixed(result, v, precision == -1 ? 6 : precision, eff.width, eff.group);
+  } else {
+    if (eff.digits != 3)
+      throw std::runtime_error("Error, currently only digits=3 is implemented.");
+    // A NaN fails every comparison and gets no decimals.
+    append_grouped_fixed(result, v, v < 1 ? 3 : v < 10 ? 2 : v < 100 ? 1 : 0, -1, eff.group);
   }
 
   if (text == eff.min_text) return marked(eff.min_mode, std::move(result), markup);
