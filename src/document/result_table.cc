@@ -161,13 +161,14 @@ SqlQueryRef PivotClause::run(const std::string& query, SqlDatabase& db) const {
   return ResultTable::pivot(*result, column_);
 }
 
-SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db,
-                            bool* pivoted, bool* sequential) {
+SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db, bool* pivoted,
+                            bool* sequential) {
   reformat.parse_query(query);
   std::string select = query;
   const PivotClause pivot(select);
   if (pivoted != nullptr) *pivoted = pivot.given();
-  const bool leave_unread = sequential != nullptr && !pivot.given() && reformat.passes_cells_through();
+  const bool leave_unread =
+      sequential != nullptr && !pivot.given() && reformat.passes_cells_through();
   if (sequential != nullptr) *sequential = leave_unread;
   if (leave_unread) return db.query(select);
   SqlQueryRef result = pivot.run(select, db);

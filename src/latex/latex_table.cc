@@ -172,7 +172,8 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
   // Every row is as long: the cells filled with spaces on the left to the
   // width of their column, the separators and the row end.
   size_t row_size = form.row_end.size();
-  for (unsigned int c = 0; c < num_cols; ++c) row_size += (c > 0 ? form.separator.size() : 0) + widths[c];
+  for (unsigned int c = 0; c < num_cols; ++c)
+    row_size += (c > 0 ? form.separator.size() : 0) + widths[c];
   std::vector<std::string> block;
   block.reserve(num_lines + 1);
   size_t k = 0;
@@ -182,9 +183,9 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
     for (unsigned int c = 0; c < num_cols; ++c, ++k) {
       if (c > 0) out = std::copy(form.separator.begin(), form.separator.end(), out);
       const size_t start = k == 0 ? 0 : ends[k - 1];
-      out += widths[c];
-      std::copy(texts.begin() + static_cast<std::ptrdiff_t>(start),
-                texts.begin() + static_cast<std::ptrdiff_t>(ends[k]), out - (ends[k] - start));
+      const size_t size = ends[k] - start;
+      out += widths[c];  // The cell ends where its column does.
+      texts.copy(out - size, size, start);
     }
     std::copy(form.row_end.begin(), form.row_end.end(), out);
     block.push_back(std::move(row));

@@ -48,10 +48,14 @@ constexpr unsigned char kMarkup = 2;
 struct CharClasses {
   unsigned char of[256];
   constexpr CharClasses() : of() {
-    for (const char c : {'\n', '\r', '\\', '%', '{', '}'}) of[static_cast<unsigned char>(c)] |= kLineText;
-    for (const char c : {'_', '&', '#', '$', '^', '~'}) of[static_cast<unsigned char>(c)] |= kMarkup;
+    for (const char c : {'\n', '\r', '\\', '%', '{', '}'})
+      of[static_cast<unsigned char>(c)] |= kLineText;
+    for (const char c : {'_', '&', '#', '$', '^', '~'})
+      of[static_cast<unsigned char>(c)] |= kMarkup;
   }
-  bool is(char c, unsigned char what) const { return (of[static_cast<unsigned char>(c)] & what) != 0; }
+  bool is(char c, unsigned char what) const {
+    return (of[static_cast<unsigned char>(c)] & what) != 0;
+  }
 };
 
 constexpr CharClasses kClasses;

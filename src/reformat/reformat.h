@@ -134,8 +134,9 @@ class Reformat {
   // the query runs; `query` is left without the clause.
   SqlQueryRef run(std::string& query, SqlDatabase& db);
 
-  // Collects the extremes of the rows and columns that ask for marking. The
-  // result must have been read completely.
+  // Collects the extremes of the rows and columns that ask for marking, in
+  // the lines of the rows and columns that the clause names (a line it does
+  // not name marks nothing). The result must have been read completely.
   void prepare(const SqlQueryRef& result);
   // Whether format() gives every cell its text unchanged: no number key,
   // no escape and no row or column item is set (a clause of only "header",

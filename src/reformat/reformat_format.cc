@@ -80,7 +80,8 @@ void Reformat::prepare(const SqlQueryRef& result) {
   result->read_complete();  // Does nothing when the caller has read it already.
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
-  if (std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.numbers.open(); }))
+  if (std::any_of(items_.begin(), items_.end(),
+                  [](const Item& item) { return item.numbers.open(); }))
     apply_open_items(num_rows, num_cols);
   // Extremes are kept only in the lines the clause names: a line it does not
   // name marks nothing, so its extremes would never be read. Cells are read
@@ -156,8 +157,7 @@ std::string Reformat::format(int row, int col, const std::string& text,
     // -1 means not set; any other value, negative ones included, is set.
     append_grouped_fixed(result, v, precision == -1 ? 6 : precision, eff.width, eff.group);
   } else {
-    if (eff.digits != 3)
-      throw std::runtime_error("Error, currently only digits=3 is implemented.");
+    if (eff.digits != 3) throw std::runtime_error("Error, currently only digits=3 is implemented.");
     // A NaN fails every comparison and gets no decimals.
     append_grouped_fixed(result, v, v < 1 ? 3 : v < 10 ? 2 : v < 100 ? 1 : 0, -1, eff.group);
   }

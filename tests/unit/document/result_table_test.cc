@@ -138,7 +138,8 @@ std::string read_cells(const std::string& query, bool* sequential) {
   std::string text;
   while (cells.next_row()) {
     text += std::to_string(cells.row()) + ":";
-    for (unsigned int c = 0; c < result->num_cols(); ++c) text += (c > 0 ? "|" : "") + cells.text(c);
+    for (unsigned int c = 0; c < result->num_cols(); ++c)
+      text += (c > 0 ? "|" : "") + cells.text(c);
     text += ";";
   }
   return text;

@@ -70,9 +70,10 @@ TEST(LatexLineText, EscapesOrReplacesWhatALineCannotCarry) {
 // A plain text is written as it is in every slot, without a warning; a text
 // with any of the characters that either looks at is not plain.
 TEST(LatexLineText, PlainTextsPassUnchanged) {
-  std::vector<std::string> texts = {"", "0.333333333333333", "-1.0e+300", "9223372036854775807",
-                                    "plain text", "café", "[a](b)!*@"};
-  for (int b = 1; b < 256; ++b) {
+  std::vector<std::string> texts = {
+      "",     "0.333333333333333", "-1.0e+300", "9223372036854775807", "plain text",
+      "café", "[a](b)!*@"};
+  for (int b = 0; b < 256; ++b) {
     const std::string c(1, static_cast<char>(b));
     for (const std::string& text : {c, "x" + c + "y", "x" + c}) texts.push_back(text);
   }

@@ -133,8 +133,8 @@ TEST(ReformatFormat, ClausesThatPassCellsThrough) {
       {"rows *=(escape)", false},
       {"cols 3-=(min=emph)", false},
   };
-  const std::vector<std::string> texts = {"3.50", " 7", "-1e3", "1e999", "nan", "1,000",
-                                          "x&y",  "50%", "a_b",  "\\bf 1", "",   "7 "};
+  const std::vector<std::string> texts = {"3.50", " 7",  "-1e3", "1e999",  "nan", "1,000",
+                                          "x&y",  "50%", "a_b",  "\\bf 1", "",    "7 "};
   for (const Case& c : cases) {
     Reformat f;
     f.parse_format(c.clause);
