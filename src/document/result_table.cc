@@ -161,13 +161,34 @@ SqlQueryRef PivotClause::run(const std::string& query, SqlDatabase& db) const {
   return ResultTable::pivot(*result, column_);
 }
 
-SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db,
-                            bool* pivoted) {
+SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db, bool* pivoted,
+                            bool* sequential) {
   reformat.parse_query(query);
   std::string select = query;
   const PivotClause pivot(select);
+  if (pivoted != nullptr) *pivoted = pivot.given();
+  const bool leave_unread =
+      sequential != nullptr && !pivot.given() && reformat.passes_cells_through();
+  if (sequential != nullptr) *sequential = leave_unread;
+  if (leave_unread) return db.query(select);
   SqlQueryRef result = pivot.run(select, db);
   reformat.prepare(result);
-  if (pivoted != nullptr) *pivoted = pivot.given();
   return result;
+}
+
+ResultCells::ResultCells(SqlQueryImpl& result, bool sequential)
+    : result_(result), sequential_(sequential) {}
+
+bool ResultCells::next_row() {
+  if (sequential_ ? !result_.step() : rows_ == result_.num_rows()) return false;
+  ++rows_;
+  return true;
+}
+
+std::string ResultCells::text(unsigned int col) const {
+  if (!sequential_) return result_.text(row(), col);
+  std::string text = result_.text(col);
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
 }

@@ -105,7 +105,33 @@ class PivotClause {
 // it); the rest runs on `db`, pivoted when the clause asks for it; and
 // `reformat` is prepared for the result. Sets `*pivoted`, when given, to
 // whether it was pivoted. Clause errors are raised before the query runs.
+// With `sequential` given, a result that neither clause needs to see whole
+// (no PIVOT clause, and a REFORMAT clause that passes every cell through) is
+// left unread, to be read once with step(), and `*sequential` tells whether
+// it was; ResultCells reads either kind.
 SqlQueryRef run_table_query(std::string& query, Reformat& reformat, SqlDatabase& db,
-                            bool* pivoted = nullptr);
+                            bool* pivoted = nullptr, bool* sequential = nullptr);
+
+// The rows of a result in order, as run_table_query left it: by row and
+// column when it was read completely, else with step(). A cell's text is the
+// one complete access gives in either case (ended at its first zero byte,
+// which SQLite keeps only in sequential texts). Does not own the result.
+class ResultCells {
+ public:
+  ResultCells(SqlQueryImpl& result, bool sequential);
+
+  // Moves to the next row (the first call to the first); false when there
+  // is none, after which it is not called again.
+  bool next_row();
+  // The current row's number, from 0.
+  unsigned int row() const { return rows_ - 1; }
+  // The text of column `col` in the current row; empty for NULL.
+  std::string text(unsigned int col) const;
+
+ private:
+  SqlQueryImpl& result_;
+  const bool sequential_;
+  unsigned int rows_ = 0;  // rows moved to
+};
 
 #endif  // ZARQUEL_DOCUMENT_RESULT_TABLE_H_

@@ -125,55 +125,82 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
   Reformat reformat;
   std::string sql = query;
   bool pivoted = false;
-  const SqlQueryRef result = run_table_query(sql, reformat, *g_db, &pivoted);
+  bool sequential = false;
+  const SqlQueryRef result = run_table_query(sql, reformat, *g_db, &pivoted, &sequential);
   const LatexCellMarkup markup;
+  const bool formats = !reformat.passes_cells_through();
 
-  const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
-  // cells[0] is the header row when there is one; REFORMAT counts the rows
-  // after it.
+  // The cells as written, one after another in `texts`, row by row; cell k
+  // ends at ends[k]. The header row comes first when there is one; REFORMAT
+  // counts the rows after it.
   const unsigned int first = reformat.header || pivoted ? 1 : 0;
-  std::vector<std::vector<std::string>> cells(first + num_rows, std::vector<std::string>(num_cols));
+  std::string texts;
+  std::vector<size_t> ends;
   std::vector<size_t> widths(num_cols, 0);
+  const auto add_cell = [&texts, &ends, &widths](unsigned int c, size_t start) {
+    ends.push_back(texts.size());
+    widths[c] = std::max(widths[c], texts.size() - start);
+  };
   for (unsigned int c = 0; c < num_cols && first == 1; ++c) {
-    cells[0][c] = form.header_cell(result->col_name(c));
-    widths[c] = cells[0][c].size();
+    const size_t start = texts.size();
+    texts += form.header_cell(result->col_name(c));
+    add_cell(c, start);
   }
   LatexTextCheck text_check(form.keyword);
-  for (unsigned int r = 0; r < num_rows; ++r) {
+  ResultCells cells(*result, sequential);
+  size_t num_lines = first;
+  for (; cells.next_row(); ++num_lines) {
+    const unsigned int r = cells.row();
     for (unsigned int c = 0; c < num_cols; ++c) {
-      std::string& cell = cells[first + r][c];
+      const std::string text = cells.text(c);
       const std::string formatted =
-          reformat.format(static_cast<int>(r), static_cast<int>(c), result->text(r, c), markup);
-      if (form.latex_text)
-        text_check.check("row " + std::to_string(r) + " column " + std::to_string(c), formatted);
-      cell = latex_line_text(formatted, form.cell);
-      widths[c] = std::max(widths[c], cell.size());
+          formats ? reformat.format(static_cast<int>(r), static_cast<int>(c), text, markup)
+                  : std::string();
+      const std::string& written = formats ? formatted : text;
+      const size_t start = texts.size();
+      if (is_plain_latex_text(written)) {
+        texts += written;
+      } else {
+        if (form.latex_text) text_check.check_cell(r, c, written);
+        append_latex_line_text(texts, written, form.cell);
+      }
+      add_cell(c, start);
     }
   }
 
+  // Every row is as long: the cells filled with spaces on the left to the
+  // width of their column, the separators and the row end.
+  size_t row_size = form.row_end.size();
+  for (unsigned int c = 0; c < num_cols; ++c)
+    row_size += (c > 0 ? form.separator.size() : 0) + widths[c];
   std::vector<std::string> block;
-  block.reserve(cells.size() + 1);
-  for (unsigned int r = 0; r < cells.size(); ++r) {
-    std::string row;
-    for (unsigned int c = 0; c < num_cols; ++c) {
-      if (c > 0) row += form.separator;
-      row.append(widths[c] - cells[r][c].size(), ' ');
-      row += cells[r][c];
+  block.reserve(num_lines + 1);
+  size_t k = 0;
+  for (size_t r = 0; r < num_lines; ++r) {
+    std::string row(row_size, ' ');
+    char* out = &row[0];
+    for (unsigned int c = 0; c < num_cols; ++c, ++k) {
+      if (c > 0) out = std::copy(form.separator.begin(), form.separator.end(), out);
+      const size_t start = k == 0 ? 0 : ends[k - 1];
+      const size_t size = ends[k] - start;
+      out += widths[c];  // The cell ends where its column does.
+      texts.copy(out - size, size, start);
     }
-    row += form.row_end;
+    std::copy(form.row_end.begin(), form.row_end.end(), out);
     block.push_back(std::move(row));
   }
 
-  const size_t k = first_comment(lines, ln);
-  const bool old_block = k < lines.size() && boost::regex_match(lines[k], form.end_marker);
+  const size_t marker = first_comment(lines, ln);
+  const bool old_block =
+      marker < lines.size() && boost::regex_match(lines[marker], form.end_marker);
   if (old_block) {
     boost::smatch m;
-    for (size_t p = ln; p < k && p - ln < block.size(); ++p) {
+    for (size_t p = ln; p < marker && p - ln < block.size(); ++p) {
       if (!boost::regex_match(lines[p], m, form.tail)) break;
       block[p - ln] += m.str(1);
     }
   }
   block.push_back(end_marker(form.keyword, sql));
-  lines.replace(ln, old_block ? k + 1 : ln, indent, std::move(block), form.keyword);
+  lines.replace(ln, old_block ? marker + 1 : ln, indent, std::move(block), form.keyword);
 }

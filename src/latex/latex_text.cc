@@ -1,6 +1,6 @@
 #include "latex/latex_text.h"
 
-#include <cstring>
+#include <string>
 
 #include "util/notice.h"
 #include "util/strings.h"
@@ -36,16 +36,56 @@ std::string latex_escape(const std::string& text) {
   return escaped;
 }
 
+namespace {
+
+// What the writers below look at in a character: kLineText for those that
+// latex_line_text may change in some slot, kMarkup for those that LaTeX reads
+// as markup (LatexTextCheck). Every other character is written as it is, so
+// runs of them are copied whole.
+constexpr unsigned char kLineText = 1;
+constexpr unsigned char kMarkup = 2;
+
+struct CharClasses {
+  unsigned char of[256];
+  constexpr CharClasses() : of() {
+    for (const char c : {'\n', '\r', '\\', '%', '{', '}'})
+      of[static_cast<unsigned char>(c)] |= kLineText;
+    for (const char c : {'_', '&', '#', '$', '^', '~'})
+      of[static_cast<unsigned char>(c)] |= kMarkup;
+  }
+  bool is(char c, unsigned char what) const {
+    return (of[static_cast<unsigned char>(c)] & what) != 0;
+  }
+};
+
+constexpr CharClasses kClasses;
+
+bool is_special(char c) { return kClasses.is(c, kMarkup); }
+
+}  // namespace
+
+bool LatexTextCheck::warns(const std::string& text) const {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (is_special(c) && (i == 0 || text[i - 1] != '\\') && warned_.find(c) == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 void LatexTextCheck::check(const std::string& where, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (std::strchr("_&#$^~", c) == nullptr || c == '\0' || (i > 0 && text[i - 1] == '\\'))
-      continue;
+    if (!is_special(c) || (i > 0 && text[i - 1] == '\\')) continue;
     if (warned_.find(c) != std::string::npos) continue;
     warned_ += c;
     print_warning("warning: " + keyword_ + " " + where + ": '" + c + "' in '" + single_line(text) +
                   "' is special in LaTeX; REFORMAT(escape) writes it as text");
   }
+}
+
+void LatexTextCheck::check_cell(unsigned int row, unsigned int col, const std::string& text) {
+  if (warns(text)) check("row " + std::to_string(row) + " column " + std::to_string(col), text);
 }
 
 std::string latex_line_text(const std::string& value, LatexSlot slot) {
@@ -55,19 +95,30 @@ std::string latex_line_text(const std::string& value, LatexSlot slot) {
   return out;
 }
 
+bool is_plain_latex_text(const std::string& text) {
+  for (const char c : text) {
+    if (kClasses.is(c, kLineText | kMarkup)) return false;
+  }
+  return true;
+}
+
 void append_latex_line_text(std::string& out, const std::string& value, LatexSlot slot) {
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
+  const char* const data = value.data();
+  const size_t size = value.size();
+  size_t plain = 0;  // the first character not appended yet; those up to i stay as they are
+  for (size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (!kClasses.is(c, kLineText)) continue;
+    out.append(data + plain, i - plain);
     if (c == '\n' || c == '\r') {
       out += ' ';
-    } else if (c == '\\' && i + 1 < value.size() && value[i + 1] != '\n' &&
-               value[i + 1] != '\r') {
+    } else if (c == '\\' && i + 1 < size && data[i + 1] != '\n' && data[i + 1] != '\r') {
       // One token: a control symbol or the start of a control word.
-      if (value[i + 1] == '\\' && slot == LatexSlot::kTabularCell) {
+      if (data[i + 1] == '\\' && slot == LatexSlot::kTabularCell) {
         out += ' ';
       } else {
         out += c;
-        out += value[i + 1];
+        out += data[i + 1];
       }
       ++i;
     } else if (c == '%' || ((c == '{' || c == '}') && slot == LatexSlot::kCoordinate)) {
@@ -76,5 +127,7 @@ void append_latex_line_text(std::string& out, const std::string& value, LatexSlo
     } else {
       out += c;
     }
+    plain = i + 1;
   }
+  out.append(data + plain, size - plain);
 }

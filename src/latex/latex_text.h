@@ -25,8 +25,14 @@ class LatexTextCheck {
   // Checks `text` as written; `where` names it after the keyword ("\avg",
   // "row 0 column 1").
   void check(const std::string& where, const std::string& text);
+  // The same for a table cell, named "row R column C".
+  void check_cell(unsigned int row, unsigned int col, const std::string& text);
 
  private:
+  // Whether `text` holds a character to warn about that has not been warned
+  // about yet.
+  bool warns(const std::string& text) const;
+
   std::string keyword_;
   std::string warned_;  // the characters warned about
 };
@@ -49,6 +55,11 @@ enum class LatexSlot {
 std::string latex_line_text(const std::string& value, LatexSlot slot);
 // The same, appended to `out`.
 void append_latex_line_text(std::string& out, const std::string& value, LatexSlot slot);
+
+// Whether `text` holds none of the characters that latex_line_text changes
+// in any slot or that LatexTextCheck warns about: then it is written as it
+// is, without a warning. Numbers are such texts.
+bool is_plain_latex_text(const std::string& text);
 
 // Marked numbers as "\bf N" and "\em N"; text cells through latex_escape.
 class LatexCellMarkup final : public CellMarkup {

@@ -134,9 +134,15 @@ class Reformat {
   // the query runs; `query` is left without the clause.
   SqlQueryRef run(std::string& query, SqlDatabase& db);
 
-  // Collects the extremes of the rows and columns that ask for marking. The
-  // result must have been read completely.
+  // Collects the extremes of the rows and columns that ask for marking, in
+  // the lines of the rows and columns that the clause names (a line it does
+  // not name marks nothing). The result must have been read completely.
   void prepare(const SqlQueryRef& result);
+  // Whether format() gives every cell its text unchanged: no number key,
+  // no escape and no row or column item is set (a clause of only "header",
+  // top-level "min"/"max" or switched-off keys, or none at all). A writer may
+  // then take the texts as they are without calling format().
+  bool passes_cells_through() const;
   // The text to write for cell (row, col) whose database text is `text`.
   // Marking compares texts: every cell whose text equals the extreme's text
   // is marked (ties included) by `markup`, and the minimum wins when a cell

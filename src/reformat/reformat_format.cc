@@ -3,8 +3,6 @@
 // and the escaping of text cells.
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -82,20 +80,43 @@ void Reformat::prepare(const SqlQueryRef& result) {
   result->read_complete();  // Does nothing when the caller has read it already.
   const unsigned int num_rows = result->num_rows();
   const unsigned int num_cols = result->num_cols();
-  if (std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.numbers.open(); }))
+  if (std::any_of(items_.begin(), items_.end(),
+                  [](const Item& item) { return item.numbers.open(); }))
     apply_open_items(num_rows, num_cols);
+  // Extremes are kept only in the lines the clause names: a line it does not
+  // name marks nothing, so its extremes would never be read. Cells are read
+  // only where a line asks for them.
+  const auto reads_data = [](const std::pair<const uint32_t, Line>& entry) {
+    return entry.second.readdata();
+  };
+  if (!top.readdata() && std::none_of(rows.begin(), rows.end(), reads_data) &&
+      std::none_of(cols.begin(), cols.end(), reads_data))
+    return;
+  std::vector<Line*> col_lines(num_cols, nullptr);
+  for (auto& [c, line] : cols) {
+    if (c < num_cols) col_lines[c] = &line;
+  }
   for (unsigned int r = 0; r < num_rows; ++r) {
-    Line& row_line = rows[r];
+    const auto found = rows.find(r);
+    Line* const row_line = found == rows.end() ? nullptr : &found->second;
     for (unsigned int c = 0; c < num_cols; ++c) {
-      Line& col_line = cols[c];
-      if (!row_line.readdata() && !col_line.readdata() && !top.readdata()) continue;
+      Line* const col_line = col_lines[c];
+      if (!(row_line != nullptr && row_line->readdata()) &&
+          !(col_line != nullptr && col_line->readdata()) && !top.readdata())
+        continue;
+      if (row_line == nullptr && col_line == nullptr) continue;
       const std::string text = result->text(r, c);
       double v = 0;
       if (text.empty() || !parse_decimal_number(text, v)) continue;
-      collect(row_line, v, text);
-      collect(col_line, v, text);
+      if (row_line != nullptr) collect(*row_line, v, text);
+      if (col_line != nullptr) collect(*col_line, v, text);
     }
   }
+}
+
+bool Reformat::passes_cells_through() const {
+  return top.round == 0 && top.precision == -1 && top.width == -1 && top.digits == -1 &&
+         top.group.empty() && top.escape != 2 && rows.empty() && cols.empty() && items_.empty();
 }
 
 std::string Reformat::format(int row, int col, const std::string& text,
@@ -129,33 +150,16 @@ std::string Reformat::format(int row, int col, const std::string& text,
       as_read = precision == -1 && eff.width == -1 && eff.digits == -1 && eff.group.empty();
   }
 
-  std::string written = text;
-  if (!as_read) {
-    std::ostringstream out;
-    out.imbue(std::locale(std::locale(), new CommaGrouping));
-    out << std::fixed;
-    // -1 means not set; any other value, negative ones included, is set.
-    if (eff.digits == -1) {
-      out.precision(precision == -1 ? 6 : precision);
-      if (eff.width != -1) out.width(eff.width);
-    } else {
-      if (eff.digits != 3)
-        throw std::runtime_error("Error, currently only digits=3 is implemented.");
-      // A NaN fails every comparison and gets no decimals.
-      out.precision(v < 1 ? 3 : v < 10 ? 2 : v < 100 ? 1 : 0);
-    }
-    out << v;
-    written = out.str();
-  }
-
   std::string result;
-  result.reserve(written.size());
-  for (const char c : written) {
-    if (c == ',') {
-      result += eff.group;
-    } else {
-      result += c;
-    }
+  if (as_read) {
+    result = text;  // A number's text holds no group commas to replace.
+  } else if (eff.digits == -1) {
+    // -1 means not set; any other value, negative ones included, is set.
+    append_grouped_fixed(result, v, precision == -1 ? 6 : precision, eff.width, eff.group);
+  } else {
+    if (eff.digits != 3) throw std::runtime_error("Error, currently only digits=3 is implemented.");
+    // A NaN fails every comparison and gets no decimals.
+    append_grouped_fixed(result, v, v < 1 ? 3 : v < 10 ? 2 : v < 100 ? 1 : 0, -1, eff.group);
   }
 
   if (text == eff.min_text) return marked(eff.min_mode, std::move(result), markup);

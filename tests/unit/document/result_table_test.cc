@@ -127,6 +127,51 @@ TEST_F(Pivot, TableQueryTakesReformatThenPivot) {
   }
 }
 
+// Every row of a table query as ResultCells reads it, cells separated by
+// "|" and rows by ";", after run_table_query with `sequential` (which it
+// sets) or, when null, without leave to read sequentially.
+std::string read_cells(const std::string& query, bool* sequential) {
+  std::string sql = query;
+  Reformat reformat;
+  const SqlQueryRef result = run_table_query(sql, reformat, *g_db, nullptr, sequential);
+  ResultCells cells(*result, sequential != nullptr && *sequential);
+  std::string text;
+  while (cells.next_row()) {
+    text += std::to_string(cells.row()) + ":";
+    for (unsigned int c = 0; c < result->num_cols(); ++c)
+      text += (c > 0 ? "|" : "") + cells.text(c);
+    text += ";";
+  }
+  return text;
+}
+
+TEST_F(Pivot, CellsReadSequentiallyAreThoseOfTheCompleteResult) {
+  struct Case {
+    std::string query;
+    bool sequential;  // whether the result is read with step()
+  };
+  const std::string values =
+      "SELECT * FROM (VALUES (1, 'a' || char(0) || 'b', NULL), (2.5, x'610062', ''), "
+      "(-0.0, 1e300, 'x%_y'), (1.0 / 3, char(0), 9223372036854775807))";
+  const std::vector<Case> cases = {
+      {values, true},
+      {"REFORMAT(header) " + values, true},
+      {"REFORMAT(max=bold) " + values, true},
+      {"REFORMAT(precision=1) " + values, false},
+      {"REFORMAT(cols 2=(escape)) " + values, false},
+      {"SELECT 1 WHERE 0", true},
+      {"PIVOT(k) SELECT 'a' AS k, 1 AS v UNION ALL SELECT 'b', char(0)", false},
+  };
+  for (const Case& c : cases) {
+    bool sequential = !c.sequential;
+    EXPECT_EQ(read_cells(c.query, &sequential), read_cells(c.query, nullptr)) << c.query;
+    EXPECT_EQ(sequential, c.sequential) << c.query;
+  }
+  bool sequential = false;
+  EXPECT_EQ(read_cells(values, &sequential),
+            "0:1|a|;1:2.5|a|;2:0.0|1.0e+300|x%_y;3:0.333333333333333||9223372036854775807;");
+}
+
 TEST(ResultTable, ReadsSequentiallyAndByCell) {
   ResultTable table("q", {"a", "b"});
   EXPECT_FALSE(ResultTable("q", {"a"}).step());

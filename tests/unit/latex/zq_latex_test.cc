@@ -67,6 +67,29 @@ TEST(LatexLineText, EscapesOrReplacesWhatALineCannotCarry) {
     EXPECT_EQ(latex_line_text(c.value, c.slot), c.expected) << c.value;
 }
 
+// A plain text is written as it is in every slot, without a warning; a text
+// with any of the characters that either looks at is not plain.
+TEST(LatexLineText, PlainTextsPassUnchanged) {
+  std::vector<std::string> texts = {
+      "",     "0.333333333333333", "-1.0e+300", "9223372036854775807", "plain text",
+      "café", "[a](b)!*@"};
+  for (int b = 0; b < 256; ++b) {
+    const std::string c(1, static_cast<char>(b));
+    for (const std::string& text : {c, "x" + c + "y", "x" + c}) texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    if (!is_plain_latex_text(text)) continue;
+    for (const LatexSlot slot : {LatexSlot::kText, LatexSlot::kCoordinate, LatexSlot::kTabularCell})
+      EXPECT_EQ(latex_line_text(text, slot), text) << text;
+    testing::internal::CaptureStderr();
+    LatexTextCheck("TABULAR").check("row 0 column 0", text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+  }
+  for (const char c : std::string("\n\r\\%{}_&#$^~"))
+    EXPECT_FALSE(is_plain_latex_text("1" + std::string(1, c) + "2")) << c;
+  EXPECT_TRUE(is_plain_latex_text("1.5e-3"));
+}
+
 // The LaTeX processor run in-process on "paper.tex".
 class ZqLatexTest : public ProcessorTest {
  protected:

@@ -104,6 +104,49 @@ TEST(ReformatFormat, OnlyThreeDigitsAreImplemented) {
   }
 }
 
+// A clause that passes cells through leaves every text as it is, so that a
+// writer may skip format(); any setting that can change a cell stops it.
+TEST(ReformatFormat, ClausesThatPassCellsThrough) {
+  struct Case {
+    std::string clause;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"header", true},
+      {"max=bold min=emph", true},
+      {"escape=", true},
+      {"group=()", true},
+      {"precision=-1 width=-1 digits=-1", true},
+      {"escape", false},
+      {"precision=1", false},
+      {"precision=-2", false},
+      {"width=0", false},
+      {"round=0", false},
+      {"floor", false},
+      {"ceil", false},
+      {"digits=3", false},
+      {"digits=4", false},
+      {"group", false},
+      {"rows 0=(precision=1)", false},
+      {"cols 1=(max=bold)", false},
+      {"rows *=(escape)", false},
+      {"cols 3-=(min=emph)", false},
+  };
+  const std::vector<std::string> texts = {"3.50", " 7",  "-1e3", "1e999",  "nan", "1,000",
+                                          "x&y",  "50%", "a_b",  "\\bf 1", "",    "7 "};
+  for (const Case& c : cases) {
+    Reformat f;
+    f.parse_format(c.clause);
+    EXPECT_EQ(f.passes_cells_through(), c.passes) << c.clause;
+    if (!c.passes) continue;
+    for (const std::string& text : texts) {
+      for (const int rc : {0, 1, 5})
+        EXPECT_EQ(f.format(rc, rc, text, kMarkup), text) << c.clause << " on '" << text << "'";
+    }
+  }
+}
+
 TEST(ReformatFormat, ColumnOverridesRowOverridesTop) {
   Reformat f;
   f.parse_format("precision=3 width=8 rows 1=(precision=1) cols 2=(precision=0 width=3)");
