@@ -181,6 +181,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
       }
       insert_row(batch, row);
     }
+    writer->end_batch();
     progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) {
       // No line with fields: the columns of -t are nowhere.
@@ -237,6 +238,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) insert_row(batch, row);
+    writer->end_batch();
     progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) return;
   }
