@@ -48,17 +48,6 @@ size_t read_fully(int fd, char* data, size_t size, bool errors_end, const std::s
   return got;
 }
 
-// Whether `a` and `b` hold the same bytes; inline, as keys are short.
-bool same_bytes(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const char* const x = a.data();
-  const char* const y = b.data();
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (x[i] != y[i]) return false;
-  }
-  return true;
-}
-
 // Makes room for `size` bytes in batch.text, keeping the first `keep`.
 void reserve_text(RowBatch& batch, size_t size, size_t keep) {
   if (size <= batch.capacity) return;
@@ -154,98 +143,165 @@ size_t InputSpool::read(uint64_t offset, char* data, size_t size) const {
   return got;
 }
 
+unsigned RowSource::default_cutters() {
+  // The reading thread and the consumer have cores of their own; a few
+  // cutters keep up with the reading.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(4u, cores > 2 ? cores - 2 : 1u);
+}
+
 RowSource::RowSource(std::vector<ImportInput>& inputs, const Options& options)
     : inputs_(inputs), options_(options) {
   bool thread = options.thread;
   for (const ImportInput& input : inputs) {
     if (input.from_stdin && options.pass != Pass::kSecond) thread = false;
   }
-  if (thread) {
-    for (size_t i = 0; i < kBatches; ++i) {
-      batches_.push_back(std::make_unique<RowBatch>());
-      free_.push_back(batches_.back().get());
-    }
+  // Repeated lines are marked in input order, as they are cut.
+  const unsigned cutters = thread && !options.drop_duplicates ? options.cutters : 0;
+  if (!thread) {
+    slots_.push_back(std::make_unique<Slot>());
+    return;
+  }
+  // Enough for every thread to work on one while the next ones wait.
+  const size_t batches = cutters > 0 ? 2 * size_t{cutters} + 2 : kBatches;
+  for (size_t i = 0; i < batches; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    free_.push_back(slots_.back().get());
+  }
+  // Signals reach the consumer's thread, which stops the run.
+  const InterruptsBlocked blocked;
+  cutters_.reserve(cutters);
+  for (unsigned i = 0; i < cutters; ++i) {
     try {
-      // Signals reach the consumer's thread, which stops the run.
-      const InterruptsBlocked blocked;
-      thread_ = std::thread([this] { run(); });
-      threaded_ = true;
+      cutters_.emplace_back([this] { run_cutter(); });
     } catch (const std::system_error&) {
-      // No thread to be had: read on the consumer's.
-      free_.clear();
-      batches_.resize(1);
+      break;  // As many as there are.
     }
-  } else {
-    batches_.push_back(std::make_unique<RowBatch>());
+  }
+  try {
+    reader_ = std::thread([this] { run_reader(); });
+    threaded_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: read on the consumer's.
+    stop_threads();
+    cutters_.clear();
+    stop_ = false;
+    free_.clear();
+    slots_.resize(1);
   }
 }
 
 RowSource::~RowSource() {
-  if (threaded_) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    free_cv_.notify_all();
-    thread_.join();
-  }
+  stop_threads();
   close_file();
+}
+
+void RowSource::stop_threads() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  free_cv_.notify_all();
+  cut_cv_.notify_all();
+  if (reader_.joinable()) reader_.join();
+  for (std::thread& cutter : cutters_) cutter.join();
 }
 
 const RowBatch& RowSource::next() {
   check_interrupt();
   if (!threaded_) {
-    produce(*batches_.front());
-    return *batches_.front();
+    Slot& slot = *slots_.front();
+    slot.failure = nullptr;
+    read(slot.batch);
+    cut(slot);
+    finish(slot);
+    return slot.batch;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (current_ != nullptr) {
-    free_.push_back(current_);
-    current_ = nullptr;
-    free_cv_.notify_one();
+  Slot* slot = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (current_ != nullptr) {
+      free_.push_back(current_);
+      current_ = nullptr;
+      free_cv_.notify_one();
+    }
+    ready_cv_.wait(lock, [this] { return !read_.empty() && read_.front()->cut; });
+    slot = read_.front();
+    read_.pop_front();
+    current_ = slot;
   }
-  ready_cv_.wait(lock, [this] { return !ready_.empty(); });
-  current_ = ready_.front();
-  ready_.pop_front();
-  if (current_ == nullptr) std::rethrow_exception(failure_);
-  return *current_;
+  finish(*slot);
+  return slot->batch;
 }
 
-void RowSource::run() {
+void RowSource::run_reader() {
   for (;;) {
-    RowBatch* batch = nullptr;
+    Slot* slot = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       free_cv_.wait(lock, [this] { return stop_ || !free_.empty(); });
       if (stop_) return;
-      batch = free_.back();
+      slot = free_.back();
       free_.pop_back();
     }
+    slot->failure = nullptr;
+    slot->cut = false;
     bool more = false;
     try {
-      more = produce(*batch);
+      more = read(slot->batch);
     } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = std::current_exception();
-      free_.push_back(batch);
-      batch = nullptr;
+      // Delivered after the batches before it; nothing is read after it.
+      slot->failure = std::current_exception();
     }
+    const bool to_cut = !cutters_.empty() && slot->failure == nullptr && slot->batch.size > 0;
+    if (!to_cut && slot->failure == nullptr) cut(*slot);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      ready_.push_back(batch);
+      read_.push_back(slot);
+      if (to_cut) {
+        to_cut_.push_back(slot);
+      } else {
+        slot->cut = true;
+      }
     }
-    ready_cv_.notify_one();
+    if (to_cut) {
+      cut_cv_.notify_one();
+    } else {
+      ready_cv_.notify_one();
+    }
     if (!more) return;
   }
 }
 
-bool RowSource::produce(RowBatch& batch) {
+void RowSource::run_cutter() {
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      cut_cv_.wait(lock, [this] { return stop_ || !to_cut_.empty(); });
+      if (stop_) return;
+      slot = to_cut_.front();
+      to_cut_.pop_front();
+    }
+    cut(*slot);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      slot->cut = true;
+    }
+    ready_cv_.notify_one();
+  }
+}
+
+bool RowSource::read(RowBatch& batch) {
   batch.rows.clear();
   batch.values.clear();
   batch.types.clear();
+  batch.columns.clear();
   batch.counted_to = nullptr;
   batch.event = RowBatch::kNone;
-  batch.lines_read = lines_read_;
+  batch.size = 0;
+  batch.lines = 0;
+  batch.nul_row = RowBatch::npos;
   batch.bytes_read = bytes_read_;
   while (!open_) {
     if (index_ == inputs_.size()) {
@@ -258,7 +314,6 @@ bool RowSource::produce(RowBatch& batch) {
     }
   }
   batch.input = index_;
-  batch.first_line = input_lines_ + 1;
 
   // The cut-off line first, then blocks until one brings a line feed.
   size_t used = carry_.size();
@@ -268,10 +323,9 @@ bool RowSource::produce(RowBatch& batch) {
     reserve_text(batch, used + kBlockBytes, used);
     const size_t got = read_block(batch.text.get() + used);
     if (got == 0) {
-      add_lines(batch, used, true);
+      batch.size = used;
       carry_.clear();
       end_input(batch);
-      batch.lines_read = lines_read_;
       batch.bytes_read = bytes_read_;
       return true;
     }
@@ -281,9 +335,8 @@ bool RowSource::produce(RowBatch& batch) {
   }
   size_t complete = used;
   while (batch.text[complete - 1] != '\n') --complete;
-  add_lines(batch, complete, false);
+  batch.size = complete;
   carry_.assign(batch.text.get() + complete, used - complete);
-  batch.lines_read = lines_read_;
   batch.bytes_read = bytes_read_;
   return true;
 }
@@ -292,7 +345,6 @@ bool RowSource::open_input(RowBatch& batch) {
   ImportInput& input = inputs_[index_];
   offset_ = 0;
   block_ = 0;
-  input_lines_ = 0;
   at_end_ = false;
   spooling_ = false;
   if (options_.pass == Pass::kSecond) {
@@ -414,29 +466,70 @@ std::string_view line_before_end(const char* text, size_t begin, size_t end) {
 
 }  // namespace
 
-void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
+void RowSource::cut(Slot& slot) {
+  RowBatch& batch = slot.batch;
   const char* const text = batch.text.get();
+  const size_t size = batch.size;
+  // The keys of the row before, in this batch.
+  std::vector<std::string_view> keys;
   size_t begin = 0;
   uint64_t lines = 0;
-  while (begin < size) {
+  while (begin < size && batch.nul_row == RowBatch::npos) {
     const void* const found = std::memchr(text + begin, '\n', size - begin);
-    if (found == nullptr) {
-      if (last) {
-        add_line(batch, line_before_end(text, begin, size));
-        ++lines;
-      }
-      break;
-    }
-    const size_t end = static_cast<size_t>(static_cast<const char*>(found) - text);
-    add_line(batch, line_before_end(text, begin, end));
+    // Only the text of an input's end has a last line without a line feed.
+    const size_t end = found != nullptr
+                           ? static_cast<size_t>(static_cast<const char*>(found) - text)
+                           : size;
+    add_line(batch, line_before_end(text, begin, end), keys);
     ++lines;
     begin = end + 1;
   }
-  input_lines_ += lines;
-  lines_read_ += lines;
+  batch.lines = lines;
+  if (!options_.digest || batch.rows.empty() || batch.nul_row != RowBatch::npos) return;
+  try {
+    options_.digest(batch);
+  } catch (...) {
+    slot.failure = std::current_exception();
+  }
 }
 
-void RowSource::add_line(RowBatch& batch, std::string_view line) {
+namespace {
+
+// Whether the keys of the fields of `line` are `keys`, in order.
+bool has_keys(std::string_view line, const std::vector<std::string>& keys) {
+  size_t k = 0;
+  bool same = true;
+  for_each_field(line, [&](std::string_view field) {
+    if (same) same = k < keys.size() && split_keyvalue_view(field).first == keys[k];
+    ++k;
+  });
+  return same && k == keys.size();
+}
+
+}  // namespace
+
+void RowSource::finish(Slot& slot) {
+  RowBatch& batch = slot.batch;
+  batch.first_line = input_lines_ + 1;
+  input_lines_ += batch.lines;
+  lines_read_ += batch.lines;
+  batch.lines_read = lines_read_;
+  if (batch.event == RowBatch::kInputEnd) input_lines_ = 0;
+  if (slot.failure != nullptr) std::rethrow_exception(slot.failure);
+  if (batch.nul_row != RowBatch::npos)
+    throw nul_byte_error(batch, batch.rows[batch.nul_row], batch.nul_field);
+  if (batch.rows.empty()) return;
+  // The first row was cut without the row before it.
+  RowBatch::Row& first = batch.rows.front();
+  first.same_keys = has_keys(first.line, last_keys_);
+  last_keys_.clear();
+  for_each_field(batch.rows.back().line, [&](std::string_view field) {
+    last_keys_.emplace_back(split_keyvalue_view(field).first);
+  });
+}
+
+void RowSource::add_line(RowBatch& batch, std::string_view line,
+                         std::vector<std::string_view>& keys) {
   const size_t prefix = result_prefix(line);
   if (!options_.all_lines && prefix == 0) return;
   RowBatch::Row row;
@@ -464,15 +557,20 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
       const char* const start = ++p;
       while (p != end && *p != separator) ++p;
       value = std::string_view(start, static_cast<size_t>(p - start));
-      if (refuse_nul && std::memchr(value.data(), '\0', value.size()) != nullptr)
-        throw nul_byte_error(batch, row, k, value);
+      if (refuse_nul && std::memchr(value.data(), '\0', value.size()) != nullptr) {
+        // The rest of the batch is of no use.
+        batch.nul_row = batch.rows.size();
+        batch.nul_field = k;
+        batch.rows.push_back(row);
+        return;
+      }
     }
-    if (same_keys && (k >= last_keys_.size() || !same_bytes(last_keys_[k], key))) {
+    if (same_keys && (k >= keys.size() || keys[k] != key)) {
       same_keys = false;
       // This row's keys replace the last row's from here on.
-      last_keys_.resize(k);
+      keys.resize(k);
     }
-    if (!same_keys) last_keys_.emplace_back(key);
+    if (!same_keys) keys.push_back(key);
     ++k;
     if (first_pass) {
       batch.types.push_back(FieldSet::detect(value));
@@ -480,9 +578,9 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
       batch.values.push_back(options_.numbers ? SqlValue::read(value) : SqlValue::of_text(value));
     }
   }
-  if (same_keys && k != last_keys_.size()) {
+  if (same_keys && k != keys.size()) {
     same_keys = false;
-    last_keys_.resize(k);
+    keys.resize(k);
   }
   row.count = static_cast<uint32_t>(k);
   row.same_keys = same_keys;
@@ -491,11 +589,11 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
 }
 
 std::runtime_error RowSource::nul_byte_error(const RowBatch& batch, const RowBatch::Row& row,
-                                             size_t field, std::string_view value) const {
-  const ImportInput& input = inputs_[index_];
+                                             size_t field) const {
+  const ImportInput& input = inputs_[batch.input];
   return std::runtime_error("Error in " + (input.from_stdin ? std::string("stdin") : input.name) +
                             ":" + std::to_string(batch.line_number(row)) + ": value '" +
-                            visible_nul(std::string(value)) + "' of column " +
-                            visible_nul(unique_names(row.line)[field]) + " holds a NUL byte: " +
-                            options_.nul_bytes_refused);
+                            visible_nul(std::string(field_value(row.line, field))) +
+                            "' of column " + visible_nul(unique_names(row.line)[field]) +
+                            " holds a NUL byte: " + options_.nul_bytes_refused);
 }
