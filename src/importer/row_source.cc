@@ -163,7 +163,7 @@ RowSource::RowSource(std::vector<ImportInput>& inputs, const Options& options)
     return;
   }
   // Enough for every thread to work on one while the next ones wait.
-  const size_t batches = cutters > 0 ? 2 * size_t{cutters} + 2 : kBatches;
+  const size_t batches = cutters > 0 ? size_t{cutters} + 3 : kBatches;
   for (size_t i = 0; i < batches; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     free_.push_back(slots_.back().get());
@@ -495,6 +495,12 @@ void RowSource::cut(Slot& slot) {
 
 namespace {
 
+// The first byte `c` in [p, end), or `end`.
+inline const char* find_byte(const char* p, const char* end, char c) {
+  const void* const found = std::memchr(p, c, static_cast<size_t>(end - p));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
 // Whether the keys of the fields of `line` are `keys`, in order.
 bool has_keys(std::string_view line, const std::vector<std::string>& keys) {
   size_t k = 0;
@@ -550,13 +556,12 @@ void RowSource::add_line(RowBatch& batch, std::string_view line,
     while (p != end && *p == separator) ++p;
     if (p == end) break;
     const char* const field = p;
-    while (p != end && *p != separator && *p != '=') ++p;
-    const std::string_view key(field, static_cast<size_t>(p - field));
+    p = find_byte(p, end, separator);
+    const char* const eq = find_byte(field, p, '=');
+    const std::string_view key(field, static_cast<size_t>(eq - field));
     std::string_view value = "1";
-    if (p != end && *p == '=') {
-      const char* const start = ++p;
-      while (p != end && *p != separator) ++p;
-      value = std::string_view(start, static_cast<size_t>(p - start));
+    if (eq != p) {
+      value = std::string_view(eq + 1, static_cast<size_t>(p - eq - 1));
       if (refuse_nul && std::memchr(value.data(), '\0', value.size()) != nullptr) {
         // The rest of the batch is of no use.
         batch.nul_row = batch.rows.size();
