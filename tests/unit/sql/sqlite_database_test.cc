@@ -391,10 +391,12 @@ TEST_F(SQLiteTest, NewTableInserterFailsAsOneRowAtATime) {
         const auto inserter =
             many ? db.new_table_inserter("f", {"seq", "v"}) : db.row_inserter("f", {"seq", "v"});
         inserter->add_shape(insert, {0, 1});
+        // The texts last until flush().
+        std::deque<std::string> texts;
         try {
           for (int i = 0; i < 300; ++i) {
-            const std::vector<SqlValue> values = {
-                SqlValue::read(std::to_string(i)), SqlValue::read(i == failing ? "200" : "1")};
+            const std::vector<SqlValue> values = {SqlValue::read(texts.emplace_back(std::to_string(i))),
+                                                  SqlValue::read(i == failing ? "200" : "1")};
             inserter->insert(0, values.data());
           }
           inserter->flush();
