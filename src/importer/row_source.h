@@ -252,9 +252,8 @@ class RowSource {
   std::string carry_;
   LineSet lines_;
 
-  // Kept by finish(): the lines of the input of the last batch before it,
-  // the lines of this reading so far, and the keys of the last row.
-  size_t finished_input_ = 0;
+  // Kept by finish(): the lines of the input of the batch before, the lines
+  // of this reading so far, and the keys of the last row.
   uint64_t input_lines_ = 0;
   uint64_t lines_read_ = 0;
   std::vector<std::string> last_keys_;

@@ -484,8 +484,8 @@ TEST_F(RowSourceTest, CuttingThreadsDeliverFailuresInTheirPlace) {
     content += "RESULT n=" + std::to_string(i) + " v=" + std::to_string(i % 7) + "\n";
   const size_t third_block = 2 * RowSource::kBlockBytes + 100;
   const size_t line_start = content.rfind('\n', third_block) + 1;
-  const uint64_t line = 1 + static_cast<uint64_t>(
-                                std::count(content.begin(), content.begin() + line_start, '\n'));
+  const uint64_t line =
+      1 + static_cast<uint64_t>(std::count(content.data(), content.data() + line_start, '\n'));
   for (const int cutters : {0, 1, 3}) {
     RowSource::Options options;
     options.thread = cutters > 0;

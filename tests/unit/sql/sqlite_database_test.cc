@@ -339,7 +339,7 @@ TEST_F(SQLiteTest, NewTableInserterLandsRowsAsOneRowAtATime) {
   const std::vector<std::string> texts = {"", "0", "-7", "2.5", "0.1", "1e3", "x", "9223372036854775808",
                                           std::string("a\0b", 3), "\xc3\xa9"};
   const std::vector<std::string> names = {"n", "d", "v"};
-  for (const size_t count : {0, 1, 2, 3, 127, 128, 129, 300, 1000}) {
+  for (const size_t count : {0u, 1u, 2u, 3u, 127u, 128u, 129u, 300u, 1000u}) {
     db.execute("CREATE TABLE one (n BIGINT, d DOUBLE PRECISION, v VARCHAR)");
     db.execute("CREATE TABLE many (n BIGINT, d DOUBLE PRECISION, v VARCHAR)");
     db.execute("BEGIN");
