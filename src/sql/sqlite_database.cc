@@ -77,6 +77,13 @@ class SQLiteRowInserter final : public SqlRowInserter {
   // The parameters of the columns each shape leaves out, for every shape.
   void learn_shapes();
   void bind(sqlite3_stmt* stmt, int index, size_t column, const SqlValue& value);
+  // Binds the values of a row of `shape` as row `row` of `stmt`.
+  void bind_row(sqlite3_stmt* stmt, size_t row, size_t shape, const SqlValue* values);
+  // Runs `stmt`, bound; false when it failed (its error in failure_) but the
+  // transaction lives on. Raises Interrupted after a signal, and the failure
+  // as that of the statement of `shape` where it ended the transaction.
+  bool run(sqlite3_stmt* stmt, size_t shape);
+  std::runtime_error failure(size_t shape) const;
   // Inserts one row through stmt_, else through its shape's statement.
   void insert_one(size_t shape, const SqlValue* values);
   // Inserts the held rows, in statements of as many rows as they fill.
@@ -103,6 +110,8 @@ class SQLiteRowInserter final : public SqlRowInserter {
   size_t max_held_ = 1;
   std::vector<HeldRow> held_;
   std::vector<SqlValue> held_values_;
+  // The engine's error of the last statement that failed.
+  std::string failure_;
 };
 
 // Parameters per statement of many rows at most: beyond a few hundred, more
@@ -212,26 +221,39 @@ void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
   if (held_.size() == max_held_) put_held();
 }
 
-void SQLiteRowInserter::insert_one(size_t shape, const SqlValue* values) {
+void SQLiteRowInserter::bind_row(sqlite3_stmt* stmt, size_t row, size_t shape,
+                                 const SqlValue* values) {
   const Shape& s = shapes_[shape];
+  const int base = static_cast<int>(row * columns_.size());
   for (size_t k = 0; k < s.columns.size(); ++k)
-    bind(stmt_, static_cast<int>(s.columns[k]) + 1, s.columns[k], values[k]);
-  for (const int index : left_out_[shape]) sqlite3_bind_null(stmt_, index);
-  if (sqlite3_step(stmt_) == SQLITE_DONE) {
-    sqlite3_reset(stmt_);
-    return;
+    bind(stmt, base + static_cast<int>(s.columns[k]) + 1, s.columns[k], values[k]);
+  for (const int index : left_out_[shape]) sqlite3_bind_null(stmt, base + index);
+}
+
+bool SQLiteRowInserter::run(sqlite3_stmt* stmt, size_t shape) {
+  if (sqlite3_step(stmt) == SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    return true;
   }
-  const std::string reason = lite_.errmsg();
-  sqlite3_reset(stmt_);
+  failure_ = lite_.errmsg();
+  sqlite3_reset(stmt);
   check_interrupt();
-  // The row's own statement raises its error as it would have without this
-  // statement; but where the failure ended the transaction, it would run
+  // Where the failure ended the transaction, a statement after it would run
   // outside of it.
-  if (sqlite3_get_autocommit(lite_.handle()) == 0) {
-    insert_by_statement(s, values);
-    return;
-  }
-  throw std::runtime_error("SQL query " + visible_nul(s.sql) + "\nFailed : " + reason);
+  if (sqlite3_get_autocommit(lite_.handle()) != 0) throw failure(shape);
+  return false;
+}
+
+std::runtime_error SQLiteRowInserter::failure(size_t shape) const {
+  return std::runtime_error("SQL query " + visible_nul(shapes_[shape].sql) + "\nFailed : " +
+                            failure_);
+}
+
+void SQLiteRowInserter::insert_one(size_t shape, const SqlValue* values) {
+  bind_row(stmt_, 0, shape, values);
+  // The row's own statement raises its error as it would have without this
+  // statement.
+  if (!run(stmt_, shape)) insert_by_statement(shapes_[shape], values);
 }
 
 void SQLiteRowInserter::put_held() {
@@ -275,35 +297,22 @@ void SQLiteRowInserter::put_rows(size_t first, size_t count) {
       insert_one(held_[r].shape, &held_values_[held_[r].first]);
     return;
   }
-  const size_t width = columns_.size();
   for (size_t r = 0; r < count; ++r) {
     const HeldRow& row = held_[first + r];
-    const Shape& s = shapes_[row.shape];
-    const SqlValue* const values = &held_values_[row.first];
-    const int base = static_cast<int>(r * width);
-    for (size_t k = 0; k < s.columns.size(); ++k)
-      bind(stmt, base + static_cast<int>(s.columns[k]) + 1, s.columns[k], values[k]);
-    for (const int index : left_out_[row.shape]) sqlite3_bind_null(stmt, base + index);
+    bind_row(stmt, r, row.shape, &held_values_[row.first]);
   }
-  if (sqlite3_step(stmt) == SQLITE_DONE) {
-    sqlite3_reset(stmt);
-    return;
-  }
-  const std::string reason = lite_.errmsg();
-  sqlite3_reset(stmt);
-  check_interrupt();
+  if (run(stmt, held_[first].shape)) return;
   // The engine refused one of the rows, which only the row itself makes it
-  // do in a new plain table: while the transaction lives on, the rows go
-  // again one by one, so that the refused one raises its own statement's
-  // error. The import fails either way: should they all go in this time,
-  // the failure of the statement of many stands. Where it ended the
-  // transaction, the row is not known; the first one's statement is named.
-  if (sqlite3_get_autocommit(lite_.handle()) == 0) {
-    for (size_t r = first; r < first + count; ++r)
-      insert_one(held_[r].shape, &held_values_[held_[r].first]);
-  }
-  throw std::runtime_error("SQL query " + visible_nul(shapes_[held_[first].shape].sql) +
-                           "\nFailed : " + reason);
+  // do in a new plain table: the rows go again one by one, so that the
+  // refused one raises its own statement's error. The import fails either
+  // way: should they all go in this time, the failure of the statement of
+  // many stands. (Where it ended the transaction, which row it was is not
+  // known: run() names the first one's statement.)
+  const std::string failed = failure_;
+  for (size_t r = first; r < first + count; ++r)
+    insert_one(held_[r].shape, &held_values_[held_[r].first]);
+  failure_ = failed;
+  throw failure(held_[first].shape);
 }
 
 }  // namespace

@@ -80,17 +80,7 @@ std::string lines(int from, int count, F line) {
   return out;
 }
 
-class ColumnChecksTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(cwd_.entered()); }
-
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-
-  const ScratchDir dir_;
-  const WorkingDir cwd_{dir_.path()};
-};
+using ColumnChecksTest = ScratchDirTest;
 
 // Batches typed on several threads and taken in input order give exactly
 // what typing every line in turn gives: the columns in the order of their

@@ -88,17 +88,7 @@ std::vector<ImportInput> file_inputs(const std::vector<std::string>& names) {
   return inputs;
 }
 
-class RowSourceTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(cwd_.entered()); }
-
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-
-  const ScratchDir dir_;
-  const WorkingDir cwd_{dir_.path()};
-};
+using RowSourceTest = ScratchDirTest;
 
 // Contents that test the cutting into lines: block ends in every place,
 // lines longer than blocks, no final line feed, CR LF (and CR elsewhere),
