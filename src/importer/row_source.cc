@@ -212,7 +212,7 @@ const RowBatch& RowSource::next() {
   if (!threaded_) {
     Slot& slot = *slots_.front();
     slot.failure = nullptr;
-    read(slot.batch);
+    read(slot);
     cut(slot);
     finish(slot);
     return slot.batch;
@@ -248,7 +248,7 @@ void RowSource::run_reader() {
     slot->cut = false;
     bool more = false;
     try {
-      more = read(slot->batch);
+      more = read(*slot);
     } catch (...) {
       // Delivered after the batches before it; nothing is read after it.
       slot->failure = std::current_exception();
@@ -292,7 +292,10 @@ void RowSource::run_cutter() {
   }
 }
 
-bool RowSource::read(RowBatch& batch) {
+bool RowSource::read(Slot& slot) {
+  RowBatch& batch = slot.batch;
+  slot.blocks = 0;
+  slot.block_hashes.clear();
   batch.rows.clear();
   batch.values.clear();
   batch.types.clear();
@@ -314,14 +317,21 @@ bool RowSource::read(RowBatch& batch) {
     }
   }
   batch.input = index_;
+  const ImportInput& input = inputs_[index_];
+  slot.hashed = options_.pass == Pass::kFirst ? !spooling_
+                                              : options_.pass == Pass::kSecond && !input.spool;
+  slot.first_block = block_;
 
   // The cut-off line first, then blocks until one brings a line feed.
   size_t used = carry_.size();
+  slot.blocks_at = used;
   reserve_text(batch, used + kBlockBytes, 0);
   if (used > 0) std::memcpy(batch.text.get(), carry_.data(), used);
   for (;;) {
     reserve_text(batch, used + kBlockBytes, used);
     const size_t got = read_block(batch.text.get() + used);
+    if (got > 0) ++slot.blocks;
+    slot.blocks_end = used + got;
     if (got == 0) {
       batch.size = used;
       carry_.clear();
@@ -405,8 +415,8 @@ size_t RowSource::read_block(char* data) {
       const size_t want =
           static_cast<size_t>(std::min<uint64_t>(kBlockBytes, input.bytes - offset_));
       got = read_fully(fd_, data, want, false, input.name);
-      if (got < want || (got > 0 && (block_ >= input.block_hashes.size() ||
-                                     hash_bytes(data, got) != input.block_hashes[block_])))
+      // The bytes themselves are checked where they are cut.
+      if (got < want || (got > 0 && block_ >= input.block_hashes.size()))
         throw changed_error(input.name);
     }
   } else if (input.from_stdin) {
@@ -424,13 +434,7 @@ size_t RowSource::read_block(char* data) {
   }
   // A short block is the last: what a file gains later belongs to no block.
   if (got < kBlockBytes) at_end_ = true;
-  if (options_.pass == Pass::kFirst && got > 0) {
-    if (spooling_) {
-      input.spool->append(data, got);
-    } else {
-      input.block_hashes.push_back(hash_bytes(data, got));
-    }
-  }
+  if (spooling_ && got > 0) input.spool->append(data, got);
   offset_ += got;
   bytes_read_ += got;
   ++block_;
@@ -469,6 +473,20 @@ std::string_view line_before_end(const char* text, size_t begin, size_t end) {
 void RowSource::cut(Slot& slot) {
   RowBatch& batch = slot.batch;
   const char* const text = batch.text.get();
+  if (slot.hashed) {
+    const ImportInput& input = inputs_[batch.input];
+    for (size_t i = 0; i < slot.blocks; ++i) {
+      const size_t at = slot.blocks_at + i * kBlockBytes;
+      const uint64_t hash = hash_bytes(text + at, std::min(kBlockBytes, slot.blocks_end - at));
+      if (options_.pass == Pass::kFirst) {
+        slot.block_hashes.push_back(hash);
+      } else if (hash != input.block_hashes[slot.first_block + i]) {
+        // Not a line of it is used.
+        slot.failure = std::make_exception_ptr(changed_error(input.name));
+        return;
+      }
+    }
+  }
   const size_t size = batch.size;
   // The keys of the row before, in this batch.
   std::vector<std::string_view> keys;
@@ -516,6 +534,11 @@ bool has_keys(std::string_view line, const std::vector<std::string>& keys) {
 
 void RowSource::finish(Slot& slot) {
   RowBatch& batch = slot.batch;
+  // The hashes go to the input in order.
+  if (!slot.block_hashes.empty()) {
+    std::vector<uint64_t>& hashes = inputs_[batch.input].block_hashes;
+    hashes.insert(hashes.end(), slot.block_hashes.begin(), slot.block_hashes.end());
+  }
   batch.first_line = input_lines_ + 1;
   input_lines_ += batch.lines;
   lines_read_ += batch.lines;

@@ -205,13 +205,24 @@ class RowSource {
   struct Slot {
     RowBatch batch;
     bool cut = false;
-    // What reading or the digest raised; delivered in the batch's place.
+    // What reading, the check of its blocks or the digest raised; delivered
+    // in the batch's place.
     std::exception_ptr failure;
+    // The blocks read into the text, after the `blocks_at` bytes that the
+    // batch before cut off: the number of the first in its input, how many,
+    // and where they end; whether they are to be hashed (first reading) or
+    // checked against their hashes (second); their hashes.
+    size_t blocks_at = 0;
+    size_t first_block = 0;
+    size_t blocks = 0;
+    size_t blocks_end = 0;
+    bool hashed = false;
+    std::vector<uint64_t> block_hashes;
   };
 
-  // Reads into `batch` the text up to the last line feed of one or more
+  // Reads into `slot` the text up to the last line feed of one or more
   // blocks, or an event; returns false after the last one (kEnd).
-  bool read(RowBatch& batch);
+  bool read(Slot& slot);
   // Opens input index_; false when it cannot be read (an event in `batch`,
   // or nothing for an input that the second reading skips).
   bool open_input(RowBatch& batch);
@@ -219,7 +230,8 @@ class RowSource {
   size_t read_block(char* data);
   void end_input(RowBatch& batch);
   void close_file();
-  // Cuts the text of `slot` into rows and runs the digest on them.
+  // Hashes or checks the blocks of `slot`, cuts its text into rows and runs
+  // the digest on them.
   void cut(Slot& slot);
   void add_line(RowBatch& batch, std::string_view line, std::vector<std::string_view>& keys);
   // In input order, once cut: numbers the lines of `slot`, compares the

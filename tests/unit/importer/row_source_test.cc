@@ -544,6 +544,30 @@ TEST_F(RowSourceTest, CuttingThreadsDeliverFailuresInTheirPlace) {
   }
 }
 
+// Once a signal arrived, a reading with cutting threads stops at its next
+// batch; its threads end with it, whatever they were at.
+TEST_F(RowSourceTest, SignalStopsAReadingWithCuttingThreads) {
+  std::string content;
+  for (int i = 0; content.size() < 8 * RowSource::kBlockBytes; ++i)
+    content += "RESULT n=" + std::to_string(i) + "\n";
+  write("in.txt", content);
+  clear_interrupt();
+  for (const RowSource::Pass pass : {RowSource::Pass::kFirst, RowSource::Pass::kOnly}) {
+    std::vector<ImportInput> inputs = file_inputs({"in.txt"});
+    RowSource::Options options;
+    options.pass = pass;
+    options.thread = true;
+    options.cutters = 3;
+    {
+      RowSource source(inputs, options);
+      EXPECT_FALSE(source.next().rows.empty());
+      request_interrupt(SIGTERM);
+      EXPECT_THROW(source.next(), Interrupted);
+    }
+    clear_interrupt();
+  }
+}
+
 TEST(LineSet, HoldsEveryDistinctLineOnce) {
   LineSet set;
   std::vector<std::string> lines = {"",  "a", "ab", "a\nb", std::string("a\0b", 3),
