@@ -147,7 +147,7 @@ unsigned RowSource::default_cutters() {
   // The reading thread and the consumer have cores of their own; a few
   // cutters keep up with the reading.
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::min(4u, cores > 2 ? cores - 2 : 1u);
+  return std::min(6u, cores > 2 ? cores - 2 : 1u);
 }
 
 RowSource::RowSource(std::vector<ImportInput>& inputs, const Options& options)

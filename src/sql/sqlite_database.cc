@@ -100,8 +100,9 @@ class SQLiteRowInserter final : public SqlRowInserter {
   std::string row_parameters_;
   // Null when the rows go through their shapes' statements.
   sqlite3_stmt* stmt_ = nullptr;
-  // Whether each column has numeric affinity.
-  std::vector<bool> numeric_;
+  // Whether each column has numeric affinity (1) or not (0); bytes rather
+  // than bits, as every value reads one.
+  std::vector<unsigned char> numeric_;
   // For each shape, the parameters of the columns it leaves out.
   std::vector<std::vector<int>> left_out_;
   // With many rows a statement: the statements of 2^level rows (level 0
@@ -143,7 +144,8 @@ SQLiteRowInserter::SQLiteRowInserter(SQLiteDatabase& db, const std::string& tabl
                      static_cast<size_t>(sqlite3_column_count(probe)) == columns_.size();
   if (typed) {
     for (size_t i = 0; i < columns_.size(); ++i)
-      numeric_.push_back(numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))));
+      numeric_.push_back(
+          numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))) ? 1 : 0);
   }
   sqlite3_finalize(probe);
   if (!typed) return;
@@ -191,7 +193,7 @@ void SQLiteRowInserter::bind(sqlite3_stmt* stmt, int index, size_t column, const
     sqlite3_bind_null(stmt, index);
     return;
   }
-  if (numeric_[column]) {
+  if (numeric_[column] != 0) {
     if (value.kind == SqlValue::kInteger) {
       sqlite3_bind_int64(stmt, index, value.integer);
       return;
