@@ -74,7 +74,7 @@ class SQLiteRowInserter final : public SqlRowInserter {
     size_t first;
   };
 
-  // The parameters of the columns each shape leaves out, for every shape.
+  // Works out the parameters of the columns that each new shape leaves out.
   void learn_shapes();
   void bind(sqlite3_stmt* stmt, int index, size_t column, const SqlValue& value);
   // Binds the values of a row of `shape` as row `row` of `stmt`.
