@@ -37,8 +37,8 @@ bool RowWriter::insert(const RowBatch& batch, const RowBatch::Row& row) {
   } else if (shape.bulk && !by_statement_) {
     inserter_->insert(shape.id, row_values);
   } else {
-    // The rows held back go first.
-    if (!by_statement_ && inserter_) inserter_->flush();
+    // The rows the inserter holds back go first.
+    if (!by_statement_ && inserter_) inserter_->release();
     by_statement_ = true;
     if (texts(row_values, row.count)) {
       db_.execute_deferred(shape.sql, values_, nulls_);

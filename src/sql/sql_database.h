@@ -203,9 +203,10 @@ class SqlRowInserter {
   // for an inserter of SqlDatabase::new_table_inserter().
   virtual void insert(size_t shape, const SqlValue* values);
 
-  // The texts of the values given to insert() so far are about to go: an
-  // inserter that holds rows back puts them in now (raising as flush()
-  // does). By default nothing.
+  // The texts of the values given to insert() so far are about to go, or
+  // the rows are to land before a statement of the caller's: an inserter
+  // that holds rows back puts them in now (raising as flush() does). By
+  // default nothing.
   virtual void release() {}
 
   // Waits until every row inserted has reached the table; raises the error
