@@ -58,25 +58,82 @@ bool ColumnChecks::add_column_type(const std::string& progname, const std::strin
   return true;
 }
 
-void ColumnChecks::type_row(const RowBatch& batch, const RowBatch::Row& row) {
-  const FieldSet::fieldtype* types = &batch.types[row.first];
-  // Lines naming the same fields as the one before reach them by position.
-  if (!row.same_keys || !names_known_) {
-    count_rows();
-    row_names_ = unique_names(row.line);
-    row_slots_.clear();
-    for (size_t i = 0; i < row.count; ++i) {
-      const size_t position = fields_.add_field_of_type(row_names_[i], types[i]);
-      if (position == checks_.size()) add_check(position, row_names_[i]);
-      row_slots_.push_back(position);
+FieldSet::fieldtype ColumnChecks::given_type(const std::string& name) const {
+  for (const auto& [typed_name, type] : column_types_) {
+    if (typed_name == name) return type;
+  }
+  return FieldSet::T_NONE;
+}
+
+void ColumnChecks::type_batch(RowBatch& batch) const {
+  BatchColumns& out = batch.columns;
+  out.clear();
+  bool names_known = false;
+  for (size_t r = 0; r < batch.rows.size(); ++r) {
+    const RowBatch::Row& row = batch.rows[r];
+    if (row.count == 0) continue;  // Nothing to insert.
+    const FieldSet::fieldtype* const types = &batch.types[row.first];
+    // Lines naming the same fields as the one before reach them by position.
+    if (!row.same_keys || !names_known) {
+      out.row_names = unique_names(row.line);
+      out.row_slots.clear();
+      for (size_t i = 0; i < row.count; ++i) {
+        const auto found = out.index.emplace(out.row_names[i], out.columns.size());
+        if (found.second) {
+          BatchColumns::Column column;
+          column.name = out.row_names[i];
+          column.type = types[i];
+          column.typed = given_type(column.name);
+          if (column.typed != FieldSet::T_NONE) column.floor = column.typed;
+          out.columns.push_back(std::move(column));
+        }
+        out.row_slots.push_back(found.first->second);
+      }
+      names_known = true;
     }
-    names_known_ = true;
+    ++out.rows;
+    for (size_t i = 0; i < row.count; ++i) {
+      BatchColumns::Column& column = out.columns[out.row_slots[i]];
+      const FieldSet::fieldtype type = types[i];
+      if (type < column.type) column.type = type;
+      ++column.values;
+      if (type >= column.floor) continue;
+      if (++column.others == 1) {
+        column.first_other_row = r;
+        column.first_other_field = i;
+      }
+      if (column.typed != FieldSet::T_NONE && !takes(column.typed, field_value(row.line, i))) {
+        out.error_row = r;
+        out.error_field = i;
+        out.error_column = out.row_slots[i];
+        return;
+      }
+    }
   }
-  for (size_t i = 0; i < row.count; ++i) {
-    fields_.add_type(row_slots_[i], types[i]);
-    check_value(batch, row, i, row_slots_[i], types[i]);
+}
+
+void ColumnChecks::take_batch(const RowBatch& batch) {
+  const BatchColumns& in = batch.columns;
+  size_t error_position = 0;
+  for (size_t c = 0; c < in.columns.size(); ++c) {
+    const BatchColumns::Column& column = in.columns[c];
+    const size_t position = fields_.add_field_of_type(column.name, column.type);
+    if (position == checks_.size()) add_check(position, column.name);
+    if (c == in.error_column) error_position = position;
+    ColumnCheck& check = checks_[position];
+    check.values += column.values;
+    // The first value of an inferred column that is no number, for the
+    // warning.
+    if (column.others > 0 && check.others == 0 && check.typed == FieldSet::T_NONE) {
+      const RowBatch::Row& row = batch.rows[column.first_other_row];
+      check.first_place = place(batch, row);
+      check.first_value = shown_value(field_value(row.line, column.first_other_field));
+    }
+    check.others += column.others;
   }
-  ++rows_uncounted_;
+  if (!in.failed()) return;
+  const RowBatch::Row& row = batch.rows[in.error_row];
+  throw not_of_type(place(batch, row), field_value(row.line, in.error_field), error_position);
 }
 
 void ColumnChecks::take_first_line(std::string_view line) {
@@ -88,41 +145,19 @@ void ColumnChecks::take_first_line(std::string_view line) {
 
 void ColumnChecks::add_check(size_t position, const std::string& name) {
   checks_.resize(position + 1);
-  floors_.resize(position + 1, FieldSet::T_DOUBLE);
-  for (const auto& [typed_name, type] : column_types_) {
-    if (typed_name != name) continue;
-    checks_[position].typed = type;
-    floors_[position] = type;
-  }
+  checks_[position].typed = given_type(name);
 }
 
-void ColumnChecks::count_rows() {
-  for (const size_t position : row_slots_) checks_[position].values += rows_uncounted_;
-  rows_uncounted_ = 0;
-}
-
-void ColumnChecks::odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
-                             size_t position) {
-  ColumnCheck& check = checks_[position];
-  const std::string_view value = field_value(row.line, field);
-  if (check.typed == FieldSet::T_NONE) {
-    check.first_place = place(batch, row);
-    check.first_value = shown_value(value);
-    return;
-  }
-  if (!takes(position, value)) throw not_of_type(place(batch, row), value, position);
-}
-
-bool ColumnChecks::takes(size_t position, std::string_view value) const {
+bool ColumnChecks::takes(FieldSet::fieldtype typed, std::string_view value) {
   // An empty value goes in as NULL.
   if (value.empty()) return true;
   // A whole number beyond BIGINT is still a DOUBLE PRECISION number.
-  return checks_[position].typed == FieldSet::T_DOUBLE && FieldSet::is_number(value);
+  return typed == FieldSet::T_DOUBLE && FieldSet::is_number(value);
 }
 
 void ColumnChecks::check_typed_value(const RowBatch& batch, const RowBatch::Row& row,
                                      size_t position, std::string_view value) const {
-  if (FieldSet::detect(value) < checks_[position].typed && !takes(position, value))
+  if (FieldSet::detect(value) < checks_[position].typed && !takes(checks_[position].typed, value))
     throw not_of_type(place(batch, row), value, position);
 }
 

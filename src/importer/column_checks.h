@@ -38,12 +38,18 @@ class ColumnChecks {
   // outlive the reading.
   void read_from(const std::vector<ImportInput>& inputs) { reading_ = &inputs; }
 
-  // The first of two readings: adds the fields of `row` (a row with fields)
-  // to the field set with the types the batch gives, and checks and counts
-  // its values.
-  void type_row(const RowBatch& batch, const RowBatch::Row& row);
-  // Ends the first reading: the counts of the last rows are added.
-  void end_typing() { count_rows(); }
+  // The first of two readings, in two steps, so that batches can be typed
+  // on several threads at once and still give what typing every row in
+  // turn gives. First the columns of the rows of `batch` (cut in the first
+  // reading) with the types it gives, their counts and their first value of
+  // note, into batch.columns; it stops at a value that a column's -t type
+  // does not take. It reads only what stays unchanged during the reading:
+  // any thread may run it, on batches of its own.
+  void type_batch(RowBatch& batch) const;
+  // Then, batch after batch in input order: adds the columns of batch.columns
+  // to the field set (new ones in the order of their first value), and their
+  // counts to the checks; raises for the value that stopped type_batch().
+  void take_batch(const RowBatch& batch);
 
   // With -1: adds the fields of the first line with fields to the field set.
   void take_first_line(std::string_view line);
@@ -64,12 +70,15 @@ class ColumnChecks {
                          std::string_view value) const;
 
  private:
+  // A value needs a closer look when its type is below its column's floor:
+  // for an inferred column (T_DOUBLE) the values that are no numbers, for a
+  // typed one those that its type does not take (none for VARCHAR).
   struct ColumnCheck {
     // The type -t gives the column; T_NONE for none.
     FieldSet::fieldtype typed = FieldSet::T_NONE;
     uint64_t values = 0;
-    // The values below the column's floor (see `floors_`), and where the
-    // first of them is and what it holds, for the warning.
+    // The values below the column's floor, and where the first of them is
+    // and what it holds, for the warning.
     uint64_t others = 0;
     std::string first_place;
     std::string first_value;
@@ -77,24 +86,11 @@ class ColumnChecks {
 
   // Adds the check of the column at `position`, named `name`, made just now.
   void add_check(size_t position, const std::string& name);
-  // Takes a value of the column at `position` whose type detect() has given
-  // as `type`; the value is field `field` of `row`.
-  void check_value(const RowBatch& batch, const RowBatch::Row& row, size_t field,
-                   size_t position, FieldSet::fieldtype type) {
-    if (type >= floors_[position]) return;
-    ColumnCheck& check = checks_[position];
-    ++check.others;
-    if (check.others == 1 || check.typed != FieldSet::T_NONE) odd_value(batch, row, field, position);
-  }
-  // A value below its column's floor: the first of an inferred column is
-  // kept for the warning, one of a typed column raises unless it takes it.
-  void odd_value(const RowBatch& batch, const RowBatch::Row& row, size_t field, size_t position);
-  // Whether a typed column at `position` takes `value`, which detect() gives
-  // as a type below the column's.
-  bool takes(size_t position, std::string_view value) const;
-  // Adds the rows taken since the last call, all with the columns
-  // `row_slots_`, to the counts of those columns.
-  void count_rows();
+  // The type -t gives the column `name`; T_NONE for none.
+  FieldSet::fieldtype given_type(const std::string& name) const;
+  // Whether a column typed `typed` takes `value`, which detect() gives as a
+  // type below it.
+  static bool takes(FieldSet::fieldtype typed, std::string_view value);
   // "FILE:LINE" of `row`, "stdin:LINE" for standard input.
   std::string place(const RowBatch& batch, const RowBatch::Row& row) const;
   // The error of `value`, at `where`, which the column at `position` does
@@ -105,18 +101,8 @@ class ColumnChecks {
   FieldSet& fields_;
   // The types of -t, in the order given.
   std::vector<std::pair<std::string, FieldSet::fieldtype>> column_types_;
-  // The check of every column, by its position in the field set, and the
-  // type below which a value of it needs a closer look: for an inferred
-  // column (T_DOUBLE) the values that are no numbers, for a typed one those
-  // that its type does not take (none for VARCHAR).
+  // The check of every column, by its position in the field set.
   std::vector<ColumnCheck> checks_;
-  std::vector<FieldSet::fieldtype> floors_;
-  // The field names of the last row typed and their positions in the field
-  // set; whether they are known; the rows with them not counted yet.
-  std::vector<std::string> row_names_;
-  std::vector<size_t> row_slots_;
-  bool names_known_ = false;
-  uint64_t rows_uncounted_ = 0;
   const std::vector<ImportInput>* reading_ = nullptr;
 };
 

@@ -155,6 +155,7 @@ RowSource::Options ImportData::reading_options(RowSource::Pass pass,
   if (pass != RowSource::Pass::kSecond) options.nul_bytes_refused = db->nul_bytes_refused();
   // The second reading reads what the first has found readable.
   options.thread = pass == RowSource::Pass::kSecond || all_regular_files(inputs);
+  options.cutters = RowSource::default_cutters();
   return options;
 }
 
@@ -181,6 +182,7 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
       }
       insert_row(batch, row);
     }
+    writer->end_batch();
     progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) {
       // No line with fields: the columns of -t are nowhere.
@@ -202,23 +204,26 @@ void ImportData::stream_inputs(std::vector<ImportInput>& inputs) {
 }
 
 void ImportData::type_inputs(std::vector<ImportInput>& inputs) {
-  RowSource source(inputs, reading_options(RowSource::Pass::kFirst, inputs));
+  RowSource::Options options = reading_options(RowSource::Pass::kFirst, inputs);
+  // The batches are typed where they are cut, and taken in input order.
+  const ColumnChecks& typing = checks;
+  options.digest = [&typing](RowBatch& batch) { typing.type_batch(batch); };
+  RowSource source(inputs, options);
   progress.begin_reading(0);
   for (;;) {
     const RowBatch& batch = source.next();
-    for (const RowBatch::Row& row : batch.rows) {
-      if (command_line.verbose >= 2) std::cerr << "line: " << row.line << std::endl;
-      if (row.count == 0) continue;  // Nothing to insert.
-      checks.type_row(batch, row);
-      ++count;
-      ++total_count;
+    if (command_line.verbose >= 2) {
+      // Up to the line of a value that fails the import.
+      const size_t traced =
+          batch.columns.failed() ? batch.columns.error_row + 1 : batch.rows.size();
+      for (size_t r = 0; r < traced; ++r) std::cerr << "line: " << batch.rows[r].line << std::endl;
     }
+    checks.take_batch(batch);
+    count += batch.columns.rows;
+    total_count += batch.columns.rows;
     progress.update(batch.lines_read, batch.bytes_read);
     lines_first_reading = batch.lines_read;
-    if (batch.event == RowBatch::kEnd) {
-      checks.end_typing();
-      return;
-    }
+    if (batch.event == RowBatch::kEnd) return;
     if (batch.event == RowBatch::kNone) continue;
     const ImportInput& input = inputs[batch.input];
     if (batch.event == RowBatch::kInputFailed) {
@@ -237,6 +242,7 @@ void ImportData::insert_inputs(std::vector<ImportInput>& inputs) {
   for (;;) {
     const RowBatch& batch = source.next();
     for (const RowBatch::Row& row : batch.rows) insert_row(batch, row);
+    writer->end_batch();
     progress.update(batch.lines_read, batch.bytes_read);
     if (batch.event == RowBatch::kEnd) return;
   }

@@ -10,8 +10,9 @@
 // types the columns, the second inserts the rows, so memory does not grow
 // with the input (but for the lines that -d remembers). The rows go in
 // through a row inserter of the connection where the table allows it, else
-// one INSERT statement each; the reading runs ahead on a thread of its own
-// while the rows go in.
+// one INSERT statement each; the reading runs ahead on a thread of its own,
+// and a few more cut the lines and type them, while the rows go in (see
+// RowSource); what comes out, messages included, is what one thread gives.
 //
 // On a terminal, an import that has run for a second shows how far it has
 // got on one line of standard error (see ImportProgress), blanked out before

@@ -46,17 +46,6 @@ size_t read_fully(int fd, char* data, size_t size, bool errors_end, const std::s
   return got;
 }
 
-// Whether `a` and `b` hold the same bytes; inline, as keys are short.
-bool same_bytes(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const char* const x = a.data();
-  const char* const y = b.data();
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (x[i] != y[i]) return false;
-  }
-  return true;
-}
-
 // Makes room for `size` bytes in batch.text, keeping the first `keep`.
 void reserve_text(RowBatch& batch, size_t size, size_t keep) {
   if (size <= batch.capacity) return;
@@ -152,98 +141,168 @@ size_t InputSpool::read(uint64_t offset, char* data, size_t size) const {
   return got;
 }
 
+unsigned RowSource::default_cutters() {
+  // The reading thread and the consumer have cores of their own; a few
+  // cutters keep up with the reading.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(6u, cores > 2 ? cores - 2 : 1u);
+}
+
 RowSource::RowSource(std::vector<ImportInput>& inputs, const Options& options)
     : inputs_(inputs), options_(options) {
   bool thread = options.thread;
   for (const ImportInput& input : inputs) {
     if (input.from_stdin && options.pass != Pass::kSecond) thread = false;
   }
-  if (thread) {
-    for (size_t i = 0; i < kBatches; ++i) {
-      batches_.push_back(std::make_unique<RowBatch>());
-      free_.push_back(batches_.back().get());
-    }
+  // Repeated lines are marked in input order, as they are cut.
+  const unsigned cutters = thread && !options.drop_duplicates ? options.cutters : 0;
+  if (!thread) {
+    slots_.push_back(std::make_unique<Slot>());
+    return;
+  }
+  // Enough for every thread to work on one while the next ones wait.
+  const size_t batches = cutters > 0 ? size_t{cutters} + 3 : kBatches;
+  for (size_t i = 0; i < batches; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    free_.push_back(slots_.back().get());
+  }
+  // Signals reach the consumer's thread, which stops the run.
+  const InterruptsBlocked blocked;
+  cutters_.reserve(cutters);
+  for (unsigned i = 0; i < cutters; ++i) {
     try {
-      // Signals reach the consumer's thread, which stops the run.
-      const InterruptsBlocked blocked;
-      thread_ = std::thread([this] { run(); });
-      threaded_ = true;
+      cutters_.emplace_back([this] { run_cutter(); });
     } catch (const std::system_error&) {
-      // No thread to be had: read on the consumer's.
-      free_.clear();
-      batches_.resize(1);
+      break;  // As many as there are.
     }
-  } else {
-    batches_.push_back(std::make_unique<RowBatch>());
+  }
+  try {
+    reader_ = std::thread([this] { run_reader(); });
+    threaded_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: read on the consumer's.
+    stop_threads();
+    cutters_.clear();
+    stop_ = false;
+    free_.clear();
+    slots_.resize(1);
   }
 }
 
 RowSource::~RowSource() {
-  if (threaded_) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    free_cv_.notify_all();
-    thread_.join();
-  }
+  stop_threads();
   close_file();
+}
+
+void RowSource::stop_threads() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  free_cv_.notify_all();
+  cut_cv_.notify_all();
+  if (reader_.joinable()) reader_.join();
+  for (std::thread& cutter : cutters_) cutter.join();
 }
 
 const RowBatch& RowSource::next() {
   check_interrupt();
   if (!threaded_) {
-    produce(*batches_.front());
-    return *batches_.front();
+    Slot& slot = *slots_.front();
+    slot.failure = nullptr;
+    read(slot);
+    cut(slot);
+    finish(slot);
+    return slot.batch;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (current_ != nullptr) {
-    free_.push_back(current_);
-    current_ = nullptr;
-    free_cv_.notify_one();
+  Slot* slot = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (current_ != nullptr) {
+      free_.push_back(current_);
+      current_ = nullptr;
+      free_cv_.notify_one();
+    }
+    ready_cv_.wait(lock, [this] { return !read_.empty() && read_.front()->cut; });
+    slot = read_.front();
+    read_.pop_front();
+    current_ = slot;
   }
-  ready_cv_.wait(lock, [this] { return !ready_.empty(); });
-  current_ = ready_.front();
-  ready_.pop_front();
-  if (current_ == nullptr) std::rethrow_exception(failure_);
-  return *current_;
+  finish(*slot);
+  return slot->batch;
 }
 
-void RowSource::run() {
+void RowSource::run_reader() {
   for (;;) {
-    RowBatch* batch = nullptr;
+    Slot* slot = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       free_cv_.wait(lock, [this] { return stop_ || !free_.empty(); });
       if (stop_) return;
-      batch = free_.back();
+      slot = free_.back();
       free_.pop_back();
     }
+    slot->failure = nullptr;
+    slot->cut = false;
     bool more = false;
     try {
-      more = produce(*batch);
+      more = read(*slot);
     } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = std::current_exception();
-      free_.push_back(batch);
-      batch = nullptr;
+      // Delivered after the batches before it; nothing is read after it.
+      slot->failure = std::current_exception();
     }
+    const bool to_cut = !cutters_.empty() && slot->failure == nullptr && slot->batch.size > 0;
+    if (!to_cut && slot->failure == nullptr) cut(*slot);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      ready_.push_back(batch);
+      read_.push_back(slot);
+      if (to_cut) {
+        to_cut_.push_back(slot);
+      } else {
+        slot->cut = true;
+      }
     }
-    ready_cv_.notify_one();
+    if (to_cut) {
+      cut_cv_.notify_one();
+    } else {
+      ready_cv_.notify_one();
+    }
     if (!more) return;
   }
 }
 
-bool RowSource::produce(RowBatch& batch) {
+void RowSource::run_cutter() {
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      cut_cv_.wait(lock, [this] { return stop_ || !to_cut_.empty(); });
+      if (stop_) return;
+      slot = to_cut_.front();
+      to_cut_.pop_front();
+    }
+    cut(*slot);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      slot->cut = true;
+    }
+    ready_cv_.notify_one();
+  }
+}
+
+bool RowSource::read(Slot& slot) {
+  RowBatch& batch = slot.batch;
+  slot.blocks = 0;
+  slot.block_hashes.clear();
   batch.rows.clear();
   batch.values.clear();
   batch.types.clear();
+  batch.columns.clear();
   batch.counted_to = nullptr;
   batch.event = RowBatch::kNone;
-  batch.lines_read = lines_read_;
+  batch.size = 0;
+  batch.lines = 0;
+  batch.nul_row = RowBatch::npos;
   batch.bytes_read = bytes_read_;
   while (!open_) {
     if (index_ == inputs_.size()) {
@@ -256,20 +315,25 @@ bool RowSource::produce(RowBatch& batch) {
     }
   }
   batch.input = index_;
-  batch.first_line = input_lines_ + 1;
+  const ImportInput& input = inputs_[index_];
+  slot.hashed = options_.pass == Pass::kFirst ? !spooling_
+                                              : options_.pass == Pass::kSecond && !input.spool;
+  slot.first_block = block_;
 
   // The cut-off line first, then blocks until one brings a line feed.
   size_t used = carry_.size();
+  slot.blocks_at = used;
   reserve_text(batch, used + kBlockBytes, 0);
   if (used > 0) std::memcpy(batch.text.get(), carry_.data(), used);
   for (;;) {
     reserve_text(batch, used + kBlockBytes, used);
     const size_t got = read_block(batch.text.get() + used);
+    if (got > 0) ++slot.blocks;
+    slot.blocks_end = used + got;
     if (got == 0) {
-      add_lines(batch, used, true);
+      batch.size = used;
       carry_.clear();
       end_input(batch);
-      batch.lines_read = lines_read_;
       batch.bytes_read = bytes_read_;
       return true;
     }
@@ -279,9 +343,8 @@ bool RowSource::produce(RowBatch& batch) {
   }
   size_t complete = used;
   while (batch.text[complete - 1] != '\n') --complete;
-  add_lines(batch, complete, false);
+  batch.size = complete;
   carry_.assign(batch.text.get() + complete, used - complete);
-  batch.lines_read = lines_read_;
   batch.bytes_read = bytes_read_;
   return true;
 }
@@ -290,7 +353,6 @@ bool RowSource::open_input(RowBatch& batch) {
   ImportInput& input = inputs_[index_];
   offset_ = 0;
   block_ = 0;
-  input_lines_ = 0;
   at_end_ = false;
   spooling_ = false;
   if (options_.pass == Pass::kSecond) {
@@ -351,8 +413,8 @@ size_t RowSource::read_block(char* data) {
       const size_t want =
           static_cast<size_t>(std::min<uint64_t>(kBlockBytes, input.bytes - offset_));
       got = read_fully(fd_, data, want, false, input.name);
-      if (got < want || (got > 0 && (block_ >= input.block_hashes.size() ||
-                                     hash_bytes(data, got) != input.block_hashes[block_])))
+      // The bytes themselves are checked where they are cut.
+      if (got < want || (got > 0 && block_ >= input.block_hashes.size()))
         throw changed_error(input.name);
     }
   } else if (input.from_stdin) {
@@ -362,13 +424,7 @@ size_t RowSource::read_block(char* data) {
   }
   // A short block is the last: what a file gains later belongs to no block.
   if (got < kBlockBytes) at_end_ = true;
-  if (options_.pass == Pass::kFirst && got > 0) {
-    if (spooling_) {
-      input.spool->append(data, got);
-    } else {
-      input.block_hashes.push_back(hash_bytes(data, got));
-    }
-  }
+  if (spooling_ && got > 0) input.spool->append(data, got);
   offset_ += got;
   bytes_read_ += got;
   ++block_;
@@ -404,29 +460,95 @@ std::string_view line_before_end(const char* text, size_t begin, size_t end) {
 
 }  // namespace
 
-void RowSource::add_lines(RowBatch& batch, size_t size, bool last) {
+void RowSource::cut(Slot& slot) {
+  RowBatch& batch = slot.batch;
   const char* const text = batch.text.get();
+  if (slot.hashed) {
+    const ImportInput& input = inputs_[batch.input];
+    for (size_t i = 0; i < slot.blocks; ++i) {
+      const size_t at = slot.blocks_at + i * kBlockBytes;
+      const uint64_t hash = hash_bytes(text + at, std::min(kBlockBytes, slot.blocks_end - at));
+      if (options_.pass == Pass::kFirst) {
+        slot.block_hashes.push_back(hash);
+      } else if (hash != input.block_hashes[slot.first_block + i]) {
+        // Not a line of it is used.
+        slot.failure = std::make_exception_ptr(changed_error(input.name));
+        return;
+      }
+    }
+  }
+  const size_t size = batch.size;
+  // The keys of the row before, in this batch.
+  std::vector<std::string_view> keys;
   size_t begin = 0;
   uint64_t lines = 0;
-  while (begin < size) {
+  while (begin < size && batch.nul_row == RowBatch::npos) {
     const void* const found = std::memchr(text + begin, '\n', size - begin);
-    if (found == nullptr) {
-      if (last) {
-        add_line(batch, line_before_end(text, begin, size));
-        ++lines;
-      }
-      break;
-    }
-    const size_t end = static_cast<size_t>(static_cast<const char*>(found) - text);
-    add_line(batch, line_before_end(text, begin, end));
+    // Only the text of an input's end has a last line without a line feed.
+    const size_t end = found != nullptr
+                           ? static_cast<size_t>(static_cast<const char*>(found) - text)
+                           : size;
+    add_line(batch, line_before_end(text, begin, end), keys);
     ++lines;
     begin = end + 1;
   }
-  input_lines_ += lines;
-  lines_read_ += lines;
+  batch.lines = lines;
+  if (!options_.digest || batch.rows.empty() || batch.nul_row != RowBatch::npos) return;
+  try {
+    options_.digest(batch);
+  } catch (...) {
+    slot.failure = std::current_exception();
+  }
 }
 
-void RowSource::add_line(RowBatch& batch, std::string_view line) {
+namespace {
+
+// The first byte `c` in [p, end), or `end`.
+inline const char* find_byte(const char* p, const char* end, char c) {
+  const void* const found = std::memchr(p, c, static_cast<size_t>(end - p));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// Whether the keys of the fields of `line` are `keys`, in order.
+bool has_keys(std::string_view line, const std::vector<std::string>& keys) {
+  size_t k = 0;
+  bool same = true;
+  for_each_field(line, [&](std::string_view field) {
+    if (same) same = k < keys.size() && split_keyvalue_view(field).first == keys[k];
+    ++k;
+  });
+  return same && k == keys.size();
+}
+
+}  // namespace
+
+void RowSource::finish(Slot& slot) {
+  RowBatch& batch = slot.batch;
+  // The hashes go to the input in order.
+  if (!slot.block_hashes.empty()) {
+    std::vector<uint64_t>& hashes = inputs_[batch.input].block_hashes;
+    hashes.insert(hashes.end(), slot.block_hashes.begin(), slot.block_hashes.end());
+  }
+  batch.first_line = input_lines_ + 1;
+  input_lines_ += batch.lines;
+  lines_read_ += batch.lines;
+  batch.lines_read = lines_read_;
+  if (batch.event == RowBatch::kInputEnd) input_lines_ = 0;
+  if (slot.failure != nullptr) std::rethrow_exception(slot.failure);
+  if (batch.nul_row != RowBatch::npos)
+    throw nul_byte_error(batch, batch.rows[batch.nul_row], batch.nul_field);
+  if (batch.rows.empty()) return;
+  // The first row was cut without the row before it.
+  RowBatch::Row& first = batch.rows.front();
+  first.same_keys = has_keys(first.line, last_keys_);
+  last_keys_.clear();
+  for_each_field(batch.rows.back().line, [&](std::string_view field) {
+    last_keys_.emplace_back(split_keyvalue_view(field).first);
+  });
+}
+
+void RowSource::add_line(RowBatch& batch, std::string_view line,
+                         std::vector<std::string_view>& keys) {
   const size_t prefix = result_prefix(line);
   if (!options_.all_lines && prefix == 0) return;
   RowBatch::Row row;
@@ -447,22 +569,26 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
     while (p != end && *p == separator) ++p;
     if (p == end) break;
     const char* const field = p;
-    while (p != end && *p != separator && *p != '=') ++p;
-    const std::string_view key(field, static_cast<size_t>(p - field));
+    p = find_byte(p, end, separator);
+    const char* const eq = find_byte(field, p, '=');
+    const std::string_view key(field, static_cast<size_t>(eq - field));
     std::string_view value = "1";
-    if (p != end && *p == '=') {
-      const char* const start = ++p;
-      while (p != end && *p != separator) ++p;
-      value = std::string_view(start, static_cast<size_t>(p - start));
-      if (refuse_nul && std::memchr(value.data(), '\0', value.size()) != nullptr)
-        throw nul_byte_error(batch, row, k, value);
+    if (eq != p) {
+      value = std::string_view(eq + 1, static_cast<size_t>(p - eq - 1));
+      if (refuse_nul && std::memchr(value.data(), '\0', value.size()) != nullptr) {
+        // The rest of the batch is of no use.
+        batch.nul_row = batch.rows.size();
+        batch.nul_field = k;
+        batch.rows.push_back(row);
+        return;
+      }
     }
-    if (same_keys && (k >= last_keys_.size() || !same_bytes(last_keys_[k], key))) {
+    if (same_keys && (k >= keys.size() || keys[k] != key)) {
       same_keys = false;
       // This row's keys replace the last row's from here on.
-      last_keys_.resize(k);
+      keys.resize(k);
     }
-    if (!same_keys) last_keys_.emplace_back(key);
+    if (!same_keys) keys.push_back(key);
     ++k;
     if (first_pass) {
       batch.types.push_back(FieldSet::detect(value));
@@ -470,9 +596,9 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
       batch.values.push_back(options_.numbers ? SqlValue::read(value) : SqlValue::of_text(value));
     }
   }
-  if (same_keys && k != last_keys_.size()) {
+  if (same_keys && k != keys.size()) {
     same_keys = false;
-    last_keys_.resize(k);
+    keys.resize(k);
   }
   row.count = static_cast<uint32_t>(k);
   row.same_keys = same_keys;
@@ -481,11 +607,11 @@ void RowSource::add_line(RowBatch& batch, std::string_view line) {
 }
 
 std::runtime_error RowSource::nul_byte_error(const RowBatch& batch, const RowBatch::Row& row,
-                                             size_t field, std::string_view value) const {
-  const ImportInput& input = inputs_[index_];
+                                             size_t field) const {
+  const ImportInput& input = inputs_[batch.input];
   return std::runtime_error("Error in " + (input.from_stdin ? std::string("stdin") : input.name) +
                             ":" + std::to_string(batch.line_number(row)) + ": value '" +
-                            visible_nul(std::string(value)) + "' of column " +
-                            visible_nul(unique_names(row.line)[field]) + " holds a NUL byte: " +
-                            options_.nul_bytes_refused);
+                            visible_nul(std::string(field_value(row.line, field))) +
+                            "' of column " + visible_nul(unique_names(row.line)[field]) +
+                            " holds a NUL byte: " + options_.nul_bytes_refused);
 }

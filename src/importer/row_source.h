@@ -12,11 +12,15 @@
 // the first reading are left out, as that reading never saw them.
 //
 // A RowSource may read on a thread of its own, ahead of its consumer, which
-// then works on one batch while the next is read. That thread touches only
-// the RowSource, its inputs and the files; it stops when the RowSource goes.
-// Its failures reach the consumer through next(), in their place among the
-// batches, as the same exceptions. Standard input is always read on the
-// consumer's thread (a blocked read could not be stopped).
+// then works on one batch while the next is read; and it may have more
+// threads cut the lines of several batches into fields at once (and run a
+// digest of the caller's on each), which then reach the consumer in input
+// order all the same, with the same rows, line numbers and failures as one
+// thread gives. These threads touch only the RowSource, its batches, its
+// inputs and the files; they stop when the RowSource goes. Their failures
+// reach the consumer through next(), in their place among the batches, as
+// the same exceptions. Standard input is always read on the consumer's
+// thread (a blocked read could not be stopped).
 //
 // Once SIGINT or SIGTERM arrived, next() and a read that the signal cut
 // short raise Interrupted (see util/interrupt.h); the reading thread leaves
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -37,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "importer/batch_columns.h"
 #include "importer/field_set.h"
 #include "importer/line_set.h"
 #include "sql/sql_value.h"
@@ -110,6 +116,8 @@ struct alignas(64) RowBatch {
   std::vector<SqlValue> values;
   // The type of every field's value (in the first of two readings only).
   std::vector<FieldSet::fieldtype> types;
+  // What the digest of RowSource::Options made of the rows, if there is one.
+  BatchColumns columns;
   Event event = kNone;
   // The input of the rows and of the event (not of kEnd).
   size_t input = 0;
@@ -121,9 +129,13 @@ struct alignas(64) RowBatch {
   uint64_t lines_read = 0;
   uint64_t bytes_read = 0;
 
-  // The bytes that the lines lie in.
+  // The bytes that the lines lie in: `size` of them, which end in a line
+  // feed unless the input ends there.
   std::unique_ptr<char[]> text;
+  size_t size = 0;
   size_t capacity = 0;
+  // The lines in `text`.
+  uint64_t lines = 0;
 
   // The number, from 1, of the line of `row` in its input. Counts the line
   // feeds before it in `text`, from the row asked for last when `row` comes
@@ -134,6 +146,12 @@ struct alignas(64) RowBatch {
   // until it counts in this batch's text.
   mutable const char* counted_to = nullptr;
   mutable uint64_t counted_line = 0;
+
+  // Where cutting stopped at a value with a NUL byte that must be refused:
+  // the row (the last of `rows`) and its field; npos for none.
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  size_t nul_row = npos;
+  size_t nul_field = 0;
 };
 
 class RowSource {
@@ -152,11 +170,24 @@ class RowSource {
     bool numbers = false;          // SqlValue::read() on every value.
     bool drop_duplicates = false;  // Mark repeated lines (-d).
     bool thread = false;           // Read on a thread of its own.
+    // With `thread`, and not with drop_duplicates: the threads beside the
+    // reading one that cut lines into fields, a batch each at a time; 0
+    // leaves the cutting to the reading thread.
+    unsigned cutters = 0;
     // Where the values go cannot hold a NUL byte: why, for the error that a
     // line giving a field such a value raises, "Error in FILE:LINE: value
     // '...' of column NAME holds a NUL byte: " + this. Empty where they can.
     std::string nul_bytes_refused;
+    // Called for every batch with rows once they are cut, on the thread that
+    // cut them: it may write to that batch (RowBatch::columns) and read what
+    // stays unchanged during the reading, but nothing else. What it raises
+    // comes out of next() in the batch's place. The batch's line numbers,
+    // lines_read and the same_keys of its first row are not known yet.
+    std::function<void(RowBatch&)> digest;
   };
+
+  // Cutting threads that pay off on this machine.
+  static unsigned default_cutters();
 
   // Reads `inputs`, which must outlive this object; standard input, if
   // there, is never read on a thread.
@@ -170,23 +201,51 @@ class RowSource {
   const RowBatch& next();
 
  private:
-  // Fills `batch`; returns false after the last one (kEnd).
-  bool produce(RowBatch& batch);
+  // A batch and how far it has got.
+  struct Slot {
+    RowBatch batch;
+    bool cut = false;
+    // What reading, the check of its blocks or the digest raised; delivered
+    // in the batch's place.
+    std::exception_ptr failure;
+    // The blocks read into the text, after the `blocks_at` bytes that the
+    // batch before cut off: the number of the first in its input, how many,
+    // and where they end; whether they are to be hashed (first reading) or
+    // checked against their hashes (second); their hashes.
+    size_t blocks_at = 0;
+    size_t first_block = 0;
+    size_t blocks = 0;
+    size_t blocks_end = 0;
+    bool hashed = false;
+    std::vector<uint64_t> block_hashes;
+  };
+
+  // Reads into `slot` the text up to the last line feed of one or more
+  // blocks, or an event; returns false after the last one (kEnd).
+  bool read(Slot& slot);
   // Opens input index_; false when it cannot be read (an event in `batch`,
   // or nothing for an input that the second reading skips).
   bool open_input(RowBatch& batch);
   // Reads the next block of the open input to `data`; 0 at its end.
   size_t read_block(char* data);
   void end_input(RowBatch& batch);
-  // Adds the lines of text[0, size); with `last`, a final line without a
-  // line feed too.
-  void add_lines(RowBatch& batch, size_t size, bool last);
-  void add_line(RowBatch& batch, std::string_view line);
-  // The error of field `field` of `row`, whose `value` holds a NUL byte.
-  std::runtime_error nul_byte_error(const RowBatch& batch, const RowBatch::Row& row, size_t field,
-                                    std::string_view value) const;
   void close_file();
-  void run();
+  // Hashes or checks the blocks of `slot`, cuts its text into rows and runs
+  // the digest on them.
+  void cut(Slot& slot);
+  void add_line(RowBatch& batch, std::string_view line, std::vector<std::string_view>& keys);
+  // In input order, once cut: numbers the lines of `slot`, compares the
+  // keys of its first row with those of the row before, and raises what
+  // went wrong in it.
+  void finish(Slot& slot);
+  // The error of field `field` of `row`, whose `value` holds a NUL byte.
+  std::runtime_error nul_byte_error(const RowBatch& batch, const RowBatch::Row& row,
+                                    size_t field) const;
+  // Reads (and cuts, without cutters) batches on the reading thread.
+  void run_reader();
+  void run_cutter();
+  // Stops and joins the threads.
+  void stop_threads();
 
   std::vector<ImportInput>& inputs_;
   const Options options_;
@@ -199,29 +258,31 @@ class RowSource {
   int fd_ = -1;
   uint64_t offset_ = 0;
   size_t block_ = 0;
-  // The lines of the open input before the one that `carry_` begins.
-  uint64_t input_lines_ = 0;
-  // The lines and bytes of this reading so far.
-  uint64_t lines_read_ = 0;
+  // The bytes of this reading so far.
   uint64_t bytes_read_ = 0;
   // The start of a line that the last block cut off.
   std::string carry_;
-  // The keys of the last row.
-  std::vector<std::string> last_keys_;
   LineSet lines_;
 
-  std::vector<std::unique_ptr<RowBatch>> batches_;
+  // Kept by finish(): the lines of the input of the batch before, the lines
+  // of this reading so far, and the keys of the last row.
+  uint64_t input_lines_ = 0;
+  uint64_t lines_read_ = 0;
+  std::vector<std::string> last_keys_;
+
+  std::vector<std::unique_ptr<Slot>> slots_;
   bool threaded_ = false;
-  std::thread thread_;
+  std::thread reader_;
+  std::vector<std::thread> cutters_;
   std::mutex mutex_;
   std::condition_variable ready_cv_;
   std::condition_variable free_cv_;
-  // Batches read; a null one stands for `failure_`.
-  std::deque<RowBatch*> ready_;
-  std::vector<RowBatch*> free_;
-  // What the thread raised; delivered after the batches before it.
-  std::exception_ptr failure_;
-  RowBatch* current_ = nullptr;
+  std::condition_variable cut_cv_;
+  // Slots read, in input order, and those of them to be cut.
+  std::deque<Slot*> read_;
+  std::deque<Slot*> to_cut_;
+  std::vector<Slot*> free_;
+  Slot* current_ = nullptr;
   bool stop_ = false;
 };
 

@@ -37,6 +37,8 @@ bool RowWriter::insert(const RowBatch& batch, const RowBatch::Row& row) {
   } else if (shape.bulk && !by_statement_) {
     inserter_->insert(shape.id, row_values);
   } else {
+    // The rows the inserter holds back go first.
+    if (!by_statement_ && inserter_) inserter_->release();
     by_statement_ = true;
     if (texts(row_values, row.count)) {
       db_.execute_deferred(shape.sql, values_, nulls_);
@@ -114,7 +116,9 @@ void RowWriter::add_bulk_shape(Shape& shape) {
   if (!inserter_) {
     std::vector<std::string> columns;
     for (const auto& entry : fields_.entries()) columns.push_back(entry.first);
-    inserter_ = db_.row_inserter(insert_target_, columns);
+    // In a table of its own, the rows can go in many at a time.
+    inserter_ = created_table_ ? db_.new_table_inserter(insert_target_, columns)
+                               : db_.row_inserter(insert_target_, columns);
   }
   shape.id = inserter_->add_shape(shape.sql, shape.columns);
 }
@@ -129,6 +133,10 @@ bool RowWriter::texts(const SqlValue* row_values, size_t n) {
     if (nulls_[i]) any_null = true;
   }
   return any_null;
+}
+
+void RowWriter::end_batch() {
+  if (inserter_) inserter_->release();
 }
 
 void RowWriter::flush() {

@@ -42,6 +42,10 @@ class RowWriter {
   // duplicate dropped by -d or a line without fields.
   bool insert(const RowBatch& batch, const RowBatch::Row& row);
 
+  // The batch of the rows inserted so far is about to go: rows held back
+  // with its texts go in now. Raises as flush() does.
+  void end_batch();
+
   // Waits until every row inserted has landed.
   void flush();
 

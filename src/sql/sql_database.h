@@ -109,6 +109,17 @@ class SqlDatabase {
   virtual std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
                                                        const std::vector<std::string>& columns);
 
+  // The same for a table that the open transaction has created with column
+  // names and types alone (no constraint, default or trigger), so that only
+  // the engine itself (a full disk, a value beyond its limits) can refuse a
+  // row. Such an inserter may hold rows back and put many of them into one
+  // statement: the texts of the values given to its insert() must then last
+  // until its next release() or flush(). By default row_inserter().
+  virtual std::unique_ptr<SqlRowInserter> new_table_inserter(
+      const std::string& table, const std::vector<std::string>& columns) {
+    return row_inserter(table, columns);
+  }
+
   // Whether the row inserters of this connection make use of the numbers
   // that SqlValue::read() finds; if not, the text of a value is all they
   // need.
@@ -188,8 +199,15 @@ class SqlRowInserter {
   virtual void clear_shapes();
 
   // Inserts one row of shape `shape`, values[k] being the value of its k-th
-  // column. The texts of the values need to last only for this call.
+  // column. The texts of the values need to last only for this call, but
+  // for an inserter of SqlDatabase::new_table_inserter().
   virtual void insert(size_t shape, const SqlValue* values);
+
+  // The texts of the values given to insert() so far are about to go, or
+  // the rows are to land before a statement of the caller's: an inserter
+  // that holds rows back puts them in now (raising as flush() does). By
+  // default nothing.
+  virtual void release() {}
 
   // Waits until every row inserted has reached the table; raises the error
   // of the first row that did not.

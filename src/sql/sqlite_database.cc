@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -49,43 +50,90 @@ bool numeric_affinity(const char* decl) {
   return !type.empty() && type != "any";
 }
 
-// The rows of an import through one prepared INSERT of every column.
+// The rows of an import through one prepared INSERT of every column; for a
+// new table, many rows at a time through INSERTs of 2, 4, 8, ... rows.
 class SQLiteRowInserter final : public SqlRowInserter {
  public:
-  SQLiteRowInserter(SQLiteDatabase& db, const std::string& table, std::vector<std::string> columns);
-  ~SQLiteRowInserter() override { sqlite3_finalize(stmt_); }
+  // `many_rows`: the table is new and plain (see new_table_inserter()).
+  SQLiteRowInserter(SQLiteDatabase& db, const std::string& table, std::vector<std::string> columns,
+                    bool many_rows);
+  ~SQLiteRowInserter() override;
 
   SQLiteRowInserter(const SQLiteRowInserter&) = delete;
   SQLiteRowInserter& operator=(const SQLiteRowInserter&) = delete;
 
   void clear_shapes() override;
   void insert(size_t shape, const SqlValue* values) override;
+  void release() override { put_held(); }
+  void flush() override { put_held(); }
 
  private:
-  void bind(size_t column, const SqlValue& value);
+  // A row held back: its shape and where its values begin in held_values_.
+  struct HeldRow {
+    size_t shape;
+    size_t first;
+  };
+
+  // Works out the parameters of the columns that each new shape leaves out.
+  void learn_shapes();
+  void bind(sqlite3_stmt* stmt, int index, size_t column, const SqlValue& value);
+  // Binds the values of a row of `shape` as row `row` of `stmt`.
+  void bind_row(sqlite3_stmt* stmt, size_t row, size_t shape, const SqlValue* values);
+  // Runs `stmt`, bound; false when it failed (its error in failure_) but the
+  // transaction lives on. Raises Interrupted after a signal, and the failure
+  // as that of the statement of `shape` where it ended the transaction.
+  bool run(sqlite3_stmt* stmt, size_t shape);
+  std::runtime_error failure(size_t shape) const;
+  // Inserts one row through stmt_, else through its shape's statement.
+  void insert_one(size_t shape, const SqlValue* values);
+  // Inserts the held rows, in statements of as many rows as they fill.
+  void put_held();
+  // Inserts `count` (a power of 2) held rows from `first` on in one
+  // statement.
+  void put_rows(size_t first, size_t count);
+  // The statement of 2^`level` rows, made on first use; null when the
+  // engine cannot compile it.
+  sqlite3_stmt* statement(size_t level);
 
   SQLiteDatabase& lite_;
+  std::string sql_start_;
+  std::string row_parameters_;
   // Null when the rows go through their shapes' statements.
   sqlite3_stmt* stmt_ = nullptr;
-  // Whether each column has numeric affinity.
-  std::vector<bool> numeric_;
+  // Whether each column has numeric affinity (1) or not (0); bytes rather
+  // than bits, as every value reads one.
+  std::vector<unsigned char> numeric_;
   // For each shape, the parameters of the columns it leaves out.
   std::vector<std::vector<int>> left_out_;
+  // With many rows a statement: the statements of 2^level rows (level 0
+  // being stmt_), the rows held at most, and the rows held back.
+  std::vector<sqlite3_stmt*> statements_;
+  size_t max_held_ = 1;
+  std::vector<HeldRow> held_;
+  std::vector<SqlValue> held_values_;
+  // The engine's error of the last statement that failed.
+  std::string failure_;
 };
 
+// Parameters per statement of many rows at most: beyond a few hundred, more
+// rows in one statement save nothing.
+constexpr size_t kManyParameters = 1024;
+// Rows per statement at most (a power of 2).
+constexpr size_t kManyRows = 128;
+
 SQLiteRowInserter::SQLiteRowInserter(SQLiteDatabase& db, const std::string& table,
-                                     std::vector<std::string> columns)
+                                     std::vector<std::string> columns, bool many_rows)
     : SqlRowInserter(db, std::move(columns)), lite_(db) {
   std::string names;
-  std::string parameters;
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (i > 0) {
       names += ',';
-      parameters += ',';
+      row_parameters_ += ',';
     }
     names += db.quote_field(columns_[i]);
-    parameters += '?';
+    row_parameters_ += '?';
   }
+  row_parameters_ = "(" + row_parameters_ + ")";
   // The declared types of the columns, as a query of them reports them.
   const std::string probe_sql = "SELECT " + names + " FROM " + table;
   sqlite3_stmt* probe = nullptr;
@@ -96,50 +144,39 @@ SQLiteRowInserter::SQLiteRowInserter(SQLiteDatabase& db, const std::string& tabl
                      static_cast<size_t>(sqlite3_column_count(probe)) == columns_.size();
   if (typed) {
     for (size_t i = 0; i < columns_.size(); ++i)
-      numeric_.push_back(numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))));
+      numeric_.push_back(
+          numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))) ? 1 : 0);
   }
   sqlite3_finalize(probe);
   if (!typed) return;
-  const std::string sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + parameters + ")";
+  sql_start_ = "INSERT INTO " + table + " (" + names + ") VALUES ";
+  const std::string sql = sql_start_ + row_parameters_;
   if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_,
                          nullptr) != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    return;
   }
+  statements_.push_back(stmt_);
+  if (!many_rows || columns_.empty()) return;
+  const size_t limit = static_cast<size_t>(
+      std::max(1, sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1)));
+  const size_t rows = std::min(std::min(kManyParameters, limit) / columns_.size(), kManyRows);
+  while (max_held_ * 2 <= rows) max_held_ *= 2;
+}
+
+SQLiteRowInserter::~SQLiteRowInserter() {
+  // Rows still held are given up, as a transfer still running would be.
+  for (sqlite3_stmt* const stmt : statements_) sqlite3_finalize(stmt);
 }
 
 void SQLiteRowInserter::clear_shapes() {
+  put_held();
   SqlRowInserter::clear_shapes();
   left_out_.clear();
 }
 
-void SQLiteRowInserter::bind(size_t column, const SqlValue& value) {
-  const int index = static_cast<int>(column) + 1;
-  if (value.kind == SqlValue::kNull) {
-    sqlite3_bind_null(stmt_, index);
-    return;
-  }
-  if (numeric_[column]) {
-    if (value.kind == SqlValue::kInteger) {
-      sqlite3_bind_int64(stmt_, index, value.integer);
-      return;
-    }
-    if (value.kind == SqlValue::kReal) {
-      sqlite3_bind_double(stmt_, index, value.real);
-      return;
-    }
-  }
-  // A null pointer would bind NULL.
-  const char* text = value.text.data() != nullptr ? value.text.data() : "";
-  sqlite3_bind_text(stmt_, index, text, static_cast<int>(value.text.size()), SQLITE_STATIC);
-}
-
-void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
-  const Shape& s = shapes_[shape];
-  if (stmt_ == nullptr) {
-    insert_by_statement(s, values);
-    return;
-  }
+void SQLiteRowInserter::learn_shapes() {
   while (left_out_.size() < shapes_.size()) {
     std::vector<bool> filled(columns_.size());
     for (const size_t column : shapes_[left_out_.size()].columns) filled[column] = true;
@@ -149,23 +186,135 @@ void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
     }
     left_out_.push_back(std::move(left_out));
   }
-  for (size_t k = 0; k < s.columns.size(); ++k) bind(s.columns[k], values[k]);
-  for (const int index : left_out_[shape]) sqlite3_bind_null(stmt_, index);
-  if (sqlite3_step(stmt_) == SQLITE_DONE) {
-    sqlite3_reset(stmt_);
+}
+
+void SQLiteRowInserter::bind(sqlite3_stmt* stmt, int index, size_t column, const SqlValue& value) {
+  if (value.kind == SqlValue::kNull) {
+    sqlite3_bind_null(stmt, index);
     return;
   }
-  const std::string reason = lite_.errmsg();
-  sqlite3_reset(stmt_);
+  if (numeric_[column] != 0) {
+    if (value.kind == SqlValue::kInteger) {
+      sqlite3_bind_int64(stmt, index, value.integer);
+      return;
+    }
+    if (value.kind == SqlValue::kReal) {
+      sqlite3_bind_double(stmt, index, value.real);
+      return;
+    }
+  }
+  // A null pointer would bind NULL.
+  const char* text = value.text.data() != nullptr ? value.text.data() : "";
+  sqlite3_bind_text(stmt, index, text, static_cast<int>(value.text.size()), SQLITE_STATIC);
+}
+
+void SQLiteRowInserter::insert(size_t shape, const SqlValue* values) {
+  if (stmt_ == nullptr) {
+    insert_by_statement(shapes_[shape], values);
+    return;
+  }
+  learn_shapes();
+  if (max_held_ == 1) {
+    insert_one(shape, values);
+    return;
+  }
+  held_.push_back({shape, held_values_.size()});
+  held_values_.insert(held_values_.end(), values, values + shapes_[shape].columns.size());
+  if (held_.size() == max_held_) put_held();
+}
+
+void SQLiteRowInserter::bind_row(sqlite3_stmt* stmt, size_t row, size_t shape,
+                                 const SqlValue* values) {
+  const Shape& s = shapes_[shape];
+  const int base = static_cast<int>(row * columns_.size());
+  for (size_t k = 0; k < s.columns.size(); ++k)
+    bind(stmt, base + static_cast<int>(s.columns[k]) + 1, s.columns[k], values[k]);
+  for (const int index : left_out_[shape]) sqlite3_bind_null(stmt, base + index);
+}
+
+bool SQLiteRowInserter::run(sqlite3_stmt* stmt, size_t shape) {
+  if (sqlite3_step(stmt) == SQLITE_DONE) {
+    sqlite3_reset(stmt);
+    return true;
+  }
+  failure_ = lite_.errmsg();
+  sqlite3_reset(stmt);
   check_interrupt();
-  // The row's own statement raises its error as it would have without this
-  // statement; but where the failure ended the transaction, it would run
+  // Where the failure ended the transaction, a statement after it would run
   // outside of it.
-  if (sqlite3_get_autocommit(lite_.handle()) == 0) {
-    insert_by_statement(s, values);
+  if (sqlite3_get_autocommit(lite_.handle()) != 0) throw failure(shape);
+  return false;
+}
+
+std::runtime_error SQLiteRowInserter::failure(size_t shape) const {
+  return std::runtime_error("SQL query " + visible_nul(shapes_[shape].sql) + "\nFailed : " +
+                            failure_);
+}
+
+void SQLiteRowInserter::insert_one(size_t shape, const SqlValue* values) {
+  bind_row(stmt_, 0, shape, values);
+  // The row's own statement raises its error as it would have without this
+  // statement.
+  if (!run(stmt_, shape)) insert_by_statement(shapes_[shape], values);
+}
+
+void SQLiteRowInserter::put_held() {
+  size_t first = 0;
+  try {
+    // Statements of halving sizes put in what a full one leaves.
+    for (size_t count = max_held_; first < held_.size(); count /= 2) {
+      for (; held_.size() - first >= count; first += count) put_rows(first, count);
+    }
+  } catch (...) {
+    // The rows after a failed one do not take effect.
+    held_.clear();
+    held_values_.clear();
+    throw;
+  }
+  held_.clear();
+  held_values_.clear();
+}
+
+sqlite3_stmt* SQLiteRowInserter::statement(size_t level) {
+  while (statements_.size() <= level) {
+    std::string sql = sql_start_ + row_parameters_;
+    for (size_t i = 1; i < (size_t{1} << statements_.size()); ++i) sql += "," + row_parameters_;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(lite_.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+    }
+    statements_.push_back(stmt);
+  }
+  return statements_[level];
+}
+
+void SQLiteRowInserter::put_rows(size_t first, size_t count) {
+  size_t level = 0;
+  while ((size_t{1} << level) < count) ++level;
+  sqlite3_stmt* const stmt = level > 0 ? statement(level) : nullptr;
+  if (stmt == nullptr) {
+    for (size_t r = first; r < first + count; ++r)
+      insert_one(held_[r].shape, &held_values_[held_[r].first]);
     return;
   }
-  throw std::runtime_error("SQL query " + visible_nul(s.sql) + "\nFailed : " + reason);
+  for (size_t r = 0; r < count; ++r) {
+    const HeldRow& row = held_[first + r];
+    bind_row(stmt, r, row.shape, &held_values_[row.first]);
+  }
+  if (run(stmt, held_[first].shape)) return;
+  // The engine refused one of the rows, which only the row itself makes it
+  // do in a new plain table: the rows go again one by one, so that the
+  // refused one raises its own statement's error. The import fails either
+  // way: should they all go in this time, the failure of the statement of
+  // many stands. (Where it ended the transaction, which row it was is not
+  // known: run() names the first one's statement.)
+  const std::string failed = failure_;
+  for (size_t r = first; r < first + count; ++r)
+    insert_one(held_[r].shape, &held_values_[held_[r].first]);
+  failure_ = failed;
+  throw failure(held_[first].shape);
 }
 
 }  // namespace
@@ -274,7 +423,12 @@ SqlQueryRef SQLiteDatabase::query(const std::string& sql, const std::vector<std:
 
 std::unique_ptr<SqlRowInserter> SQLiteDatabase::row_inserter(
     const std::string& table, const std::vector<std::string>& columns) {
-  return std::make_unique<SQLiteRowInserter>(*this, table, columns);
+  return std::make_unique<SQLiteRowInserter>(*this, table, columns, false);
+}
+
+std::unique_ptr<SqlRowInserter> SQLiteDatabase::new_table_inserter(
+    const std::string& table, const std::vector<std::string>& columns) {
+  return std::make_unique<SQLiteRowInserter>(*this, table, columns, true);
 }
 
 bool SQLiteDatabase::exist_table(const std::string& table) {

@@ -68,6 +68,10 @@ class SQLiteDatabase final : public SqlDatabase {
   // that statement cannot be compiled.
   std::unique_ptr<SqlRowInserter> row_inserter(const std::string& table,
                                                const std::vector<std::string>& columns) override;
+  // For a new table, INSERTs of many rows each (up to 128, or 1024 values);
+  // a row the engine refuses goes in again alone to raise its own error.
+  std::unique_ptr<SqlRowInserter> new_table_inserter(
+      const std::string& table, const std::vector<std::string>& columns) override;
   bool binds_numbers() const override { return true; }
   // The schemas "temp" and "main".
   bool exist_table(const std::string& table, bool temporary) override;

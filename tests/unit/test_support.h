@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "sql/sql_database.h"
@@ -86,6 +87,20 @@ class WorkingDir {
  private:
   std::string old_;
   bool entered_ = false;
+};
+
+// Every test runs in a fresh scratch directory as its working directory.
+class ScratchDirTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(cwd_.entered()); }
+
+  // Writes `content` to the file `name`, replacing it.
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+
+  const ScratchDir dir_;
+  const WorkingDir cwd_{dir_.path()};
 };
 
 // Every test runs with a fresh in-memory SQLite database as `g_db` (its

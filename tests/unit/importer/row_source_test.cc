@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -87,17 +88,7 @@ std::vector<ImportInput> file_inputs(const std::vector<std::string>& names) {
   return inputs;
 }
 
-class RowSourceTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(cwd_.entered()); }
-
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-
-  const ScratchDir dir_;
-  const WorkingDir cwd_{dir_.path()};
-};
+using RowSourceTest = ScratchDirTest;
 
 // Contents that test the cutting into lines: block ends in every place,
 // lines longer than blocks, no final line feed, CR LF (and CR elsewhere),
@@ -444,6 +435,137 @@ TEST_F(RowSourceTest, RowsKnowTheirLineNumbersAndReadingsCountLinesAndBytes) {
             << "content of " << content.size() << " bytes, thread " << thread;
       }
     }
+  }
+}
+
+// Threads that cut batches side by side deliver what one thread reading
+// alone delivers: the same rows, keys compared across batch ends, line
+// numbers, counts, failures in their place.
+TEST_F(RowSourceTest, CuttingThreadsGiveWhatOneThreadGives) {
+  const std::string second = "noise\n\nRESULT b=1\nRESULT b=2";
+  write("b.txt", second);
+  for (const std::string& content : contents()) {
+    write("in.txt", content);
+    for (const bool all_lines : {false, true}) {
+      for (const RowSource::Pass pass :
+           {RowSource::Pass::kFirst, RowSource::Pass::kSecond, RowSource::Pass::kOnly}) {
+        std::vector<ImportInput> inputs = file_inputs({"in.txt", "nope.txt", "b.txt"});
+        RowSource::Options alone;
+        alone.all_lines = all_lines;
+        // The second reading needs the first.
+        alone.pass = RowSource::Pass::kFirst;
+        read_all(inputs, alone);
+        alone.pass = pass;
+        RowSource::Options cutting = alone;
+        cutting.thread = true;
+        cutting.cutters = 3;
+        const std::vector<std::string> expected = read_all(inputs, alone);
+        EXPECT_EQ(read_all(inputs, cutting), expected)
+            << "content of " << content.size() << " bytes, all lines " << all_lines;
+        EXPECT_EQ(read_places(inputs, cutting), read_places(inputs, alone))
+            << "content of " << content.size() << " bytes, all lines " << all_lines;
+      }
+    }
+  }
+}
+
+TEST_F(RowSourceTest, CuttingThreadsDeliverFailuresInTheirPlace) {
+  std::string content;
+  for (int i = 0; content.size() < 4 * RowSource::kBlockBytes; ++i)
+    content += "RESULT n=" + std::to_string(i) + " v=" + std::to_string(i % 7) + "\n";
+  const size_t third_block = 2 * RowSource::kBlockBytes + 100;
+  const size_t line_start = content.rfind('\n', third_block) + 1;
+  const uint64_t line =
+      1 + static_cast<uint64_t>(std::count(content.data(), content.data() + line_start, '\n'));
+  for (const int cutters : {0, 1, 3}) {
+    RowSource::Options options;
+    options.thread = cutters > 0;
+    options.cutters = static_cast<unsigned>(cutters);
+    // A value with a NUL byte in the third block.
+    std::string nul = content;
+    nul.insert(line_start + 9, 1, '\0');
+    write("in.txt", nul);
+    options.nul_bytes_refused = "refused";
+    std::vector<ImportInput> inputs = file_inputs({"in.txt"});
+    std::string error = "(no error)";
+    try {
+      read_all(inputs, options);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.substr(0, error.find(": value")), "Error in in.txt:" + std::to_string(line))
+        << cutters;
+    options.nul_bytes_refused.clear();
+
+    // What the digest raises comes after the rows of the batches before.
+    write("in.txt", content);
+    const std::string marker = content.substr(line_start, content.find('\n', line_start) - line_start);
+    options.pass = RowSource::Pass::kFirst;
+    std::vector<size_t> digested;
+    options.digest = [&marker](RowBatch& batch) {
+      for (const RowBatch::Row& row : batch.rows) {
+        if (row.line == marker) throw std::runtime_error("digest failed");
+      }
+      batch.columns.rows = batch.rows.size();
+    };
+    inputs = file_inputs({"in.txt"});
+    RowSource source(inputs, options);
+    size_t rows = 0;
+    error = "(no error)";
+    try {
+      for (;;) {
+        const RowBatch& batch = source.next();
+        EXPECT_EQ(batch.columns.rows, batch.rows.size());
+        rows += batch.rows.size();
+        if (batch.event == RowBatch::kEnd) break;
+      }
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "digest failed") << cutters;
+    // The rows of the batches before that of the marker came, and no more.
+    EXPECT_GT(rows, 0u) << cutters;
+    EXPECT_LT(rows, line) << cutters;
+    options.digest = nullptr;
+
+    // The second reading of a file changed in its third block.
+    options.pass = RowSource::Pass::kFirst;
+    read_all(inputs, options);
+    std::string changed = content;
+    changed[third_block] = changed[third_block] == '1' ? '2' : '1';
+    write("in.txt", changed);
+    options.pass = RowSource::Pass::kSecond;
+    error = "(no error)";
+    try {
+      read_all(inputs, options);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "Error reading in.txt: changed during the import") << cutters;
+  }
+}
+
+// Once a signal arrived, a reading with cutting threads stops at its next
+// batch; its threads end with it, whatever they were at.
+TEST_F(RowSourceTest, SignalStopsAReadingWithCuttingThreads) {
+  std::string content;
+  for (int i = 0; content.size() < 8 * RowSource::kBlockBytes; ++i)
+    content += "RESULT n=" + std::to_string(i) + "\n";
+  write("in.txt", content);
+  clear_interrupt();
+  for (const RowSource::Pass pass : {RowSource::Pass::kFirst, RowSource::Pass::kOnly}) {
+    std::vector<ImportInput> inputs = file_inputs({"in.txt"});
+    RowSource::Options options;
+    options.pass = pass;
+    options.thread = true;
+    options.cutters = 3;
+    {
+      RowSource source(inputs, options);
+      EXPECT_FALSE(source.next().rows.empty());
+      request_interrupt(SIGTERM);
+      EXPECT_THROW(source.next(), Interrupted);
+    }
+    clear_interrupt();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -329,6 +330,88 @@ TEST_F(SQLiteTest, RowInserterStoresWhatTextParametersStore) {
       EXPECT_EQ(got[r][c], expected[r][c]) << "'" << values[r] << "' in " << types[c];
   }
   EXPECT_EQ(stored_cells(db, "strict_by_inserter"), stored_cells(db, "strict_by_text"));
+}
+
+// The inserter of a new table puts many rows into one statement: whatever
+// their number, shapes and values, and wherever release() comes, they land
+// as the inserter of one row at a time puts them, in order.
+TEST_F(SQLiteTest, NewTableInserterLandsRowsAsOneRowAtATime) {
+  const std::vector<std::string> texts = {"", "0", "-7", "2.5", "0.1", "1e3", "x", "9223372036854775808",
+                                          std::string("a\0b", 3), "\xc3\xa9"};
+  const std::vector<std::string> names = {"n", "d", "v"};
+  for (const size_t count : {0u, 1u, 2u, 3u, 127u, 128u, 129u, 300u, 1000u}) {
+    db.execute("CREATE TABLE one (n BIGINT, d DOUBLE PRECISION, v VARCHAR)");
+    db.execute("CREATE TABLE many (n BIGINT, d DOUBLE PRECISION, v VARCHAR)");
+    db.execute("BEGIN");
+    {
+      const auto one = db.row_inserter("one", names);
+      const auto many = db.new_table_inserter("many", names);
+      for (const auto& inserter : {one.get(), many.get()}) {
+        inserter->add_shape("all", {0, 1, 2});
+        inserter->add_shape("v and n", {2, 0});
+        inserter->add_shape("d", {1});
+      }
+      // The texts of the rows last until release(), as a batch of an
+      // import does; the values need not.
+      std::deque<std::string> batch;
+      for (size_t i = 0; i < count; ++i) {
+        const std::string& a = batch.emplace_back(texts[i % texts.size()]);
+        const std::string& b = batch.emplace_back(texts[(i / 3) % texts.size()]);
+        const size_t shape = i % 7 == 0 ? 1 : i % 11 == 0 ? 2 : 0;
+        std::vector<SqlValue> values = {SqlValue::read(a), SqlValue::read(b),
+                                        i % 13 == 0 ? SqlValue::null() : SqlValue::read(a)};
+        values.resize(shape == 0 ? 3 : shape == 1 ? 2 : 1);
+        one->insert(shape, values.data());
+        many->insert(shape, values.data());
+        if (i % 200 == 199) {
+          many->release();
+          batch.clear();
+        }
+      }
+      many->flush();
+    }
+    db.execute("COMMIT");
+    EXPECT_EQ(stored_cells(db, "many"), stored_cells(db, "one")) << count << " rows";
+    EXPECT_EQ(stored_cells(db, "many").size(), count);
+    db.execute("DROP TABLE one; DROP TABLE many");
+  }
+}
+
+// Should a row of many in one statement be refused, it goes in again alone
+// and fails with its own statement's error, as with one row at a time.
+TEST_F(SQLiteTest, NewTableInserterFailsAsOneRowAtATime) {
+  const std::string insert = "INSERT INTO f (seq,v) VALUES ($1,$2)";
+  for (const int failing : {0, 5, 63, 64, 200}) {
+    std::vector<std::string> errors;
+    for (const bool many : {false, true}) {
+      db.execute("CREATE TABLE f (seq BIGINT, v BIGINT CHECK (v < 100))");
+      db.execute("BEGIN");
+      std::string error = "(no error)";
+      {
+        const auto inserter =
+            many ? db.new_table_inserter("f", {"seq", "v"}) : db.row_inserter("f", {"seq", "v"});
+        inserter->add_shape(insert, {0, 1});
+        // The texts last until flush().
+        std::deque<std::string> texts;
+        try {
+          for (int i = 0; i < 300; ++i) {
+            const std::vector<SqlValue> values = {SqlValue::read(texts.emplace_back(std::to_string(i))),
+                                                  SqlValue::read(i == failing ? "200" : "1")};
+            inserter->insert(0, values.data());
+          }
+          inserter->flush();
+        } catch (const std::runtime_error& e) {
+          error = e.what();
+        }
+      }
+      db.execute("ROLLBACK");
+      db.execute("DROP TABLE f");
+      errors.push_back(error);
+    }
+    EXPECT_EQ(errors[1], errors[0]) << failing;
+    EXPECT_EQ(errors[0].rfind("SQL query " + insert + "\nFailed : CHECK constraint failed", 0), 0u)
+        << errors[0];
+  }
 }
 
 }  // namespace
