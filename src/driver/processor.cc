@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -223,6 +225,15 @@ TextLines process_document(const std::string& name, TextLines lines, const RunDe
   return lines;
 }
 
+// Everything `in` holds up to its end, or up to a failed read.
+std::string read_all(std::istream& in) {
+  std::string text;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    text.append(block, static_cast<size_t>(in.gcount()));
+  return text;
+}
+
 // Processes the documents `files`, or the one on standard input when there
 // are none, in turn, and hands each to `sink`. Returns whether one was
 // skipped.
@@ -236,32 +247,29 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
     for_document(name, [&] {
       // What was read of a document file, so that its write-back can tell
       // whether it changed since; an interrupted write-back is recovered
-      // first.
-      FileSnapshot as_read;
-      if (!from_stdin) {
-        if (sink.writes_back()) {
-          read_for_write_back(name, as_read);
-        } else {
-          const int error = read_snapshot(name, as_read);
-          if (error != 0) throw std::runtime_error(read_error_message(name, error));
-        }
-      }
+      // first. Its lines view its text, which is held once.
+      const auto as_read = std::make_shared<FileSnapshot>();
       TextLines read;
       if (from_stdin) {
-        std::string line;
-        while (std::getline(std::cin, line)) read.push_back(line);
+        read.append_text(std::make_shared<const std::string>(read_all(std::cin)));
         // A signal ends a read blocked on a terminal or pipe: the text is
         // not all there.
         check_interrupt();
       } else {
-        read.append_text(as_read.content);
+        if (sink.writes_back()) {
+          read_for_write_back(name, *as_read);
+        } else {
+          const int error = read_snapshot(name, *as_read);
+          if (error != 0) throw std::runtime_error(read_error_message(name, error));
+        }
+        read.append_text(std::shared_ptr<const std::string>(as_read, &as_read->content));
       }
       bool this_skipped = false;
       FileBatch batch;
       const TextLines lines =
           process_document(name, std::move(read), decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
-      sink.take(name, lines, batch, this_skipped, std::move(as_read));
+      sink.take(name, lines, batch, this_skipped, as_read);
     });
   return skipped;
 }
