@@ -135,13 +135,12 @@ char* TextLines::new_text(size_t size) {
   // of a run take few allocations, which stay out of the way of the
   // short-lived ones. A long text takes a chunk of its own.
   constexpr size_t kChunk = 65536;
-  if (size > room_.left()) {
-    const size_t chunk_size = std::max(size, kChunk);
-    const std::shared_ptr<char[]> chunk(new char[chunk_size]);
-    owners_.push_back(chunk);
-    if (size >= kChunk / 2) return chunk.get();
-    room_ = Room(chunk.get(), chunk_size);
-  }
+  if (size <= room_.left()) return room_.take(size);
+  const bool own = size >= kChunk / 2;
+  const std::shared_ptr<char[]> chunk(new char[own ? size : kChunk]);
+  owners_.push_back(chunk);
+  if (own) return chunk.get();
+  room_ = Room(chunk.get(), kChunk);
   return room_.take(size);
 }
 
@@ -163,8 +162,7 @@ void TextLines::report(size_t begin, size_t end, const std::string& what) {
 }
 
 void TextLines::replace_lines(size_t begin, size_t end, size_t indent,
-                              const std::vector<std::string_view>& lines,
-                              const std::string& what) {
+                              const std::vector<std::string_view>& lines, const std::string& what) {
   report(begin, end, what);
   const bool cr = cr_lf_document();
   // Whether the old line `old` is what the new line `text` becomes.

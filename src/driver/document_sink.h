@@ -23,8 +23,8 @@ class DocumentSink {
   // `as_read`, what was read of its file (empty for standard input), which
   // the lines may view. Reports a document that was not skipped as
   // finished. Errors leave as std::runtime_error.
-  virtual void take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                    bool skipped, std::shared_ptr<const FileSnapshot> as_read) = 0;
+  virtual void take(const std::string& name, const TextLines& lines, FileBatch& batch, bool skipped,
+                    std::shared_ptr<const FileSnapshot> as_read) = 0;
 
  protected:
   DocumentSink() = default;

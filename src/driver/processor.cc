@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -225,15 +224,6 @@ TextLines process_document(const std::string& name, TextLines lines, const RunDe
   return lines;
 }
 
-// Everything `in` holds up to its end, or up to a failed read.
-std::string read_all(std::istream& in) {
-  std::string text;
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    text.append(block, static_cast<size_t>(in.gcount()));
-  return text;
-}
-
 // Processes the documents `files`, or the one on standard input when there
 // are none, in turn, and hands each to `sink`. Returns whether one was
 // skipped.
@@ -247,21 +237,24 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
     for_document(name, [&] {
       // What was read of a document file, so that its write-back can tell
       // whether it changed since; an interrupted write-back is recovered
-      // first. Its lines view its text, which is held once.
+      // first. The lines view its text: the document is held once.
       const auto as_read = std::make_shared<FileSnapshot>();
-      TextLines read;
-      if (from_stdin) {
-        read.append_text(std::make_shared<const std::string>(read_all(std::cin)));
-        // A signal ends a read blocked on a terminal or pipe: the text is
-        // not all there.
-        check_interrupt();
-      } else {
+      if (!from_stdin) {
         if (sink.writes_back()) {
           read_for_write_back(name, *as_read);
         } else {
           const int error = read_snapshot(name, *as_read);
           if (error != 0) throw std::runtime_error(read_error_message(name, error));
         }
+      }
+      TextLines read;
+      if (from_stdin) {
+        std::string line;
+        while (std::getline(std::cin, line)) read.push_back(line);
+        // A signal ends a read blocked on a terminal or pipe: the text is
+        // not all there.
+        check_interrupt();
+      } else {
         read.append_text(std::shared_ptr<const std::string>(as_read, &as_read->content));
       }
       bool this_skipped = false;

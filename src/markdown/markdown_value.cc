@@ -126,8 +126,8 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
     size_t close = 0;
     // It may close on a later line, but not past a line that starts with a
     // comment: the scan of directives reads that one.
-    while ((close = lines[ln].find(kClose, at)) == std::string_view::npos && ln + 1 < lines.size() &&
-           !starts_with_comment(lines[ln + 1])) {
+    while ((close = lines[ln].find(kClose, at)) == std::string_view::npos &&
+           ln + 1 < lines.size() && !starts_with_comment(lines[ln + 1])) {
       text.append(lines[ln], at, std::string_view::npos);
       text += '\n';
       ++ln;

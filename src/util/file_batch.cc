@@ -466,7 +466,7 @@ class StagedFile {
   struct stat st_ = {};          // the target when staged
   Method method_ = Method::kUnchanged;
   TextPieces content_;  // only for a target written in place
-  std::string old_;      // only for a target rewritten: its old text
+  std::string old_;     // only for a target rewritten: its old text
   FileDescriptor temp_;
   std::string temp_name_;       // empty while the temporary file is unnamed
   ino_t new_inode_ = 0;         // the temporary file's
