@@ -190,8 +190,8 @@ class TextLines {
     Room() = default;
     Room(char* at, size_t left) : at_(at), left_(left) {}
     Room(const Room&) {}
-    Room& operator=(const Room&) {
-      *this = Room();
+    Room& operator=(const Room& other) {
+      if (this != &other) *this = Room();
       return *this;
     }
     Room(Room&& other) noexcept : at_(other.at_), left_(other.left_) { other = Room(); }

@@ -180,6 +180,12 @@ struct SharedRead {
     return le(text->data(), view.data()) &&
            le(view.data() + view.size(), text->data() + text->size());
   }
+  // For each line, whether it lies in the text as read.
+  std::vector<bool> lines_in_read() const {
+    std::vector<bool> in;
+    for (const std::string_view line : lines) in.push_back(in_read(line));
+    return in;
+  }
 };
 
 // The text that `lines` writes, in each of its three ways, when they agree.
@@ -272,7 +278,7 @@ TEST(Edits, LinesRewrittenAsTheyWereStayViewsOfTheTextAsRead) {
   testing::internal::CaptureStderr();
   SharedRead doc("% PLOT\n  old 1\n  old 2\n  old 3\ntext\n");
   doc.lines.replace(1, 4, 2, std::string("old 1\nold 2\nold 3\n"), "PLOT");
-  for (size_t i = 0; i < doc.lines.size(); ++i) EXPECT_TRUE(doc.in_read(doc.lines[i])) << i;
+  EXPECT_EQ(doc.lines_in_read(), std::vector<bool>(5, true));
   const TextPieces same = doc.lines.pieces();
   ASSERT_EQ(same.pieces().size(), 1u);
   EXPECT_EQ(same.pieces()[0].data(), doc.text->data());
@@ -282,20 +288,15 @@ TEST(Edits, LinesRewrittenAsTheyWereStayViewsOfTheTextAsRead) {
   // where the old one ran out.
   doc.lines.replace(1, 4, 2, std::string("old 1\nnew 2\nold 3\n"), "PLOT");
   doc.lines.replace(5, 5, 0, std::string("more\n"), "PLOT");
-  EXPECT_TRUE(doc.in_read(doc.lines[1]));
-  EXPECT_FALSE(doc.in_read(doc.lines[2]));
-  EXPECT_TRUE(doc.in_read(doc.lines[3]));
-  EXPECT_FALSE(doc.in_read(doc.lines[5]));
+  EXPECT_EQ(doc.lines_in_read(), (std::vector<bool>{true, true, false, true, true, false}));
   EXPECT_EQ(written(doc.lines), "% PLOT\n  old 1\n  new 2\n  old 3\ntext\nmore\n");
   EXPECT_EQ(doc.lines.pieces().pieces().size(), 4u);
 
   // More new lines than old ones, and fewer: the matching ends stay.
   doc.lines.replace(1, 4, 2, std::string("old 1\nnew 2\nextra\nold 3\n"), "PLOT");
-  EXPECT_TRUE(doc.in_read(doc.lines[1]));
-  EXPECT_TRUE(doc.in_read(doc.lines[4]));
+  EXPECT_EQ(doc.lines_in_read(), (std::vector<bool>{true, true, false, false, true, true, false}));
   doc.lines.replace(1, 5, 2, std::string("old 1\nold 3\n"), "PLOT");
-  EXPECT_TRUE(doc.in_read(doc.lines[1]));
-  EXPECT_TRUE(doc.in_read(doc.lines[2]));
+  EXPECT_EQ(doc.lines_in_read(), (std::vector<bool>{true, true, true, true, false}));
   EXPECT_EQ(written(doc.lines), "% PLOT\n  old 1\n  old 3\ntext\nmore\n");
   testing::internal::GetCapturedStderr();
 }
@@ -306,13 +307,13 @@ TEST(Edits, ALineThatOnlyKeepsItsTextIsNew) {
   // In a CR LF document the LF line takes CR LF.
   SharedRead crlf("a\r\nb\nc\r\n");
   crlf.lines.replace(1, 2, 0, std::string("b\n"), "T");
-  EXPECT_FALSE(crlf.in_read(crlf.lines[1]));
+  EXPECT_EQ(crlf.lines_in_read(), (std::vector<bool>{true, false, true}));
   EXPECT_EQ(written(crlf.lines), "a\r\nb\r\nc\r\n");
   SharedRead indented("  a\n");
   indented.lines.replace(0, 1, 1, std::string(" a\n"), "T");
-  EXPECT_TRUE(indented.in_read(indented.lines[0]));
+  EXPECT_EQ(indented.lines_in_read(), std::vector<bool>{true});
   indented.lines.replace(0, 1, 0, std::string("a\n"), "T");
-  EXPECT_FALSE(indented.in_read(indented.lines[0]));
+  EXPECT_EQ(indented.lines_in_read(), std::vector<bool>{false});
   EXPECT_EQ(written(indented.lines), "a\n");
   testing::internal::GetCapturedStderr();
 }
