@@ -24,6 +24,24 @@ std::string_view line_end(bool cr) { return cr ? "\r\n" : "\n"; }
 
 }  // namespace
 
+TextLines::TextLines(TextLines&& other) noexcept
+    : owners_(std::exchange(other.owners_, {})),
+      room_(std::move(other.room_)),
+      slots_(std::exchange(other.slots_, {})),
+      gap_(std::exchange(other.gap_, 0)),
+      gap_size_(std::exchange(other.gap_size_, 0)),
+      cr_lines_(std::exchange(other.cr_lines_, 0)) {}
+
+TextLines& TextLines::operator=(TextLines&& other) noexcept {
+  owners_ = std::exchange(other.owners_, {});
+  room_ = std::move(other.room_);
+  slots_ = std::exchange(other.slots_, {});
+  gap_ = std::exchange(other.gap_, 0);
+  gap_size_ = std::exchange(other.gap_size_, 0);
+  cr_lines_ = std::exchange(other.cr_lines_, 0);
+  return *this;
+}
+
 void TextLines::push_back(std::string_view line) {
   const bool cr = !line.empty() && line.back() == '\r';
   if (cr) line.remove_suffix(1);

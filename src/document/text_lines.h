@@ -80,6 +80,14 @@ class TextLines {
   };
   using iterator = const_iterator;
 
+  TextLines() = default;
+  // A copy shares the text kept and puts new lines in chunks of its own.
+  TextLines(const TextLines&) = default;
+  TextLines& operator=(const TextLines&) = default;
+  // What is moved from is left empty.
+  TextLines(TextLines&& other) noexcept;
+  TextLines& operator=(TextLines&& other) noexcept;
+
   size_t size() const { return slots_.size() - gap_size_; }
   bool empty() const { return size() == 0; }
   // Line `i`, without its line end; requires i < size().
@@ -143,7 +151,7 @@ class TextLines {
 
  private:
   // One line: where its text is, how long it is and whether it ends in CR
-  // LF. Its line end follows the text in the buffer.
+  // LF. Its line end follows the text where it is kept.
   class Line {
    public:
     Line() = default;
@@ -151,7 +159,7 @@ class TextLines {
         : data_(data), size_and_cr_(size << 1 | (cr ? 1 : 0)) {}
     std::string_view text() const { return {data_, size_and_cr_ >> 1}; }
     bool cr() const { return (size_and_cr_ & 1) != 0; }
-    // The text and its line end, as they stand in the buffer.
+    // The text and its line end, as they stand where it is kept.
     std::string_view with_end() const { return {data_, (size_and_cr_ >> 1) + (cr() ? 2 : 1)}; }
 
    private:

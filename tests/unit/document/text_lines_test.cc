@@ -319,7 +319,8 @@ TEST(Edits, ALineThatOnlyKeepsItsTextIsNew) {
 }
 
 // A line's view stays valid through later edits, which move the lines and
-// add text; a copy writes its own new lines and leaves the original's alone.
+// add text; a copy writes its own new lines and leaves the original's alone,
+// and so does what a move leaves behind.
 TEST(Edits, ViewsAndCopiesStayIntactThroughLaterEdits) {
   testing::internal::CaptureStderr();
   SharedRead doc("a\nb\n");
@@ -338,6 +339,14 @@ TEST(Edits, ViewsAndCopiesStayIntactThroughLaterEdits) {
   EXPECT_EQ(doc.lines[5001], "new");
   EXPECT_EQ(doc.lines[5003], std::string(100, 'x'));
   EXPECT_EQ(doc.lines[10003], "original");
+
+  // What is moved from is left empty; it and what it moved to go on apart.
+  TextLines moved = std::move(copy);
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+  copy.push_back("again");
+  moved.push_back("more");
+  EXPECT_EQ(written(copy), "again\n");
+  EXPECT_EQ(written(moved), "a\nnew\nb\ncopy\nmore\n");
   testing::internal::GetCapturedStderr();
 }
 
