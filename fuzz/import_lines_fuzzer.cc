@@ -59,7 +59,7 @@ Expected expected_table(const TextLines& lines, const Options& options) {
   Expected expected;
   std::map<std::string, size_t> position;
   std::set<std::string> seen;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     if (!options.all_lines && result_prefix(line) == 0) continue;
     Fields fields = name_fields(line);
     if (fields.empty()) continue;
@@ -74,7 +74,7 @@ Expected expected_table(const TextLines& lines, const Options& options) {
         }
       }
     }
-    if (options.no_duplicates && !seen.insert(line).second) continue;
+    if (options.no_duplicates && !seen.insert(std::string(line)).second) continue;
     expected.rows.push_back(std::move(fields));
   }
   return expected;

@@ -49,7 +49,8 @@ void DirectiveProcessor::keep_block_apart(const Directive& d, size_t begin) {
   size_t indent = 0;
   job_.comments.collect(lines, end, text, indent);
   if (end == d.ln) return;
-  lines.replace(d.ln, d.ln + 1, {" " + lines[d.ln]}, "the same line one column to the right");
+  lines.replace(d.ln, d.ln + 1, {" " + std::string(lines[d.ln])},
+                "the same line one column to the right");
 }
 
 DirectiveFailed DirectiveProcessor::failure_at(size_t line, const std::runtime_error& e) const {

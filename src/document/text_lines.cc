@@ -1,8 +1,6 @@
 #include "document/text_lines.h"
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -13,7 +11,7 @@
 namespace {
 
 // Whether `line` holds `count` copies of `c` from column `at`.
-bool has_run(const std::string& line, size_t at, char c, size_t count) {
+bool has_run(std::string_view line, size_t at, char c, size_t count) {
   if (at + count > line.size()) return false;
   for (size_t k = 0; k < count; ++k) {
     if (line[at + k] != c) return false;
@@ -21,57 +19,52 @@ bool has_run(const std::string& line, size_t at, char c, size_t count) {
   return true;
 }
 
+// The line end of a line that ends in CR LF or not.
+std::string_view line_end(bool cr) { return cr ? "\r\n" : "\n"; }
+
 }  // namespace
 
-void TextLines::push_back(std::string line) {
-  move_edit_point(size());
+TextLines::TextLines(TextLines&& other) noexcept
+    : owners_(std::exchange(other.owners_, {})),
+      room_(std::move(other.room_)),
+      slots_(std::exchange(other.slots_, {})),
+      gap_(std::exchange(other.gap_, 0)),
+      gap_size_(std::exchange(other.gap_size_, 0)),
+      cr_lines_(std::exchange(other.cr_lines_, 0)) {}
+
+TextLines& TextLines::operator=(TextLines&& other) noexcept {
+  owners_ = std::exchange(other.owners_, {});
+  room_ = std::move(other.room_);
+  slots_ = std::exchange(other.slots_, {});
+  gap_ = std::exchange(other.gap_, 0);
+  gap_size_ = std::exchange(other.gap_size_, 0);
+  cr_lines_ = std::exchange(other.cr_lines_, 0);
+  return *this;
+}
+
+void TextLines::push_back(std::string_view line) {
   const bool cr = !line.empty() && line.back() == '\r';
-  if (cr) line.pop_back();
-  before_.push_back(std::move(line));
-  before_cr_.push_back(cr);
-  cr_lines_ += cr ? 1 : 0;
+  if (cr) line.remove_suffix(1);
+  move_edit_point(size());
+  make_room(1);
+  insert_copy(line, 0, cr);
+}
+
+void TextLines::append_text(std::shared_ptr<const std::string> text) {
+  const std::string_view lines = *text;
+  owners_.push_back(std::move(text));
+  size_t count = 0;
+  for (size_t at = 0; at < lines.size(); ++count) {
+    const size_t nl = lines.find('\n', at);
+    at = nl == std::string_view::npos ? lines.size() : nl + 1;
+  }
+  move_edit_point(size());
+  make_room(count);
+  insert_text(lines);
 }
 
 void TextLines::append_text(const std::string& text) {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  size_t count = 0;
-  for (const char* p = begin; p != end; ++count) {
-    const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    p = nl == nullptr ? end : static_cast<const char*>(nl) + 1;
-  }
-  if (!empty()) {
-    move_edit_point(size());
-    before_.reserve(before_.size() + count);
-    before_cr_.reserve(before_cr_.size() + count);
-    for (const char* p = begin; p != end;) {
-      const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-      const char* const line_end = nl == nullptr ? end : static_cast<const char*>(nl);
-      push_back(std::string(p, line_end));
-      p = nl == nullptr ? end : line_end + 1;
-    }
-    return;
-  }
-  // A whole document: its lines go after the edit point, which stands at the
-  // first line, where the processors begin; room for all of them is made on
-  // both sides at once, so that neither side grows by copying.
-  after_.reserve(count);
-  after_cr_.reserve(count);
-  for (const char* p = begin; p != end;) {
-    const void* const nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    const char* line_end = nl == nullptr ? end : static_cast<const char*>(nl);
-    const char* const next = nl == nullptr ? end : line_end + 1;
-    const bool cr = line_end != p && line_end[-1] == '\r';
-    if (cr) --line_end;
-    after_.emplace_back(p, line_end);
-    after_cr_.push_back(cr);
-    cr_lines_ += cr ? 1 : 0;
-    p = next;
-  }
-  std::reverse(after_.begin(), after_.end());
-  std::reverse(after_cr_.begin(), after_cr_.end());
-  before_.reserve(count);
-  before_cr_.reserve(count);
+  append_text(std::make_shared<const std::string>(text));
 }
 
 bool TextLines::operator==(const TextLines& other) const {
@@ -92,29 +85,89 @@ void TextLines::write_stream(std::ostream& out) const {
 
 std::string TextLines::text() const {
   size_t length = 0;
-  for (size_t i = 0; i < size(); ++i) length += (*this)[i].size() + (ends_in_cr(i) ? 2 : 1);
+  for (size_t i = 0; i < size(); ++i) length += line(i).with_end().size();
   std::string text;
   text.reserve(length);
-  for (size_t i = 0; i < size(); ++i) {
-    text += (*this)[i];
-    text += ends_in_cr(i) ? "\r\n" : "\n";
-  }
+  for (size_t i = 0; i < size(); ++i) text += line(i).with_end();
   return text;
 }
 
+TextPieces TextLines::pieces() const {
+  TextPieces pieces(owners_);
+  for (size_t i = 0; i < size(); ++i) pieces.append(line(i).with_end());
+  return pieces;
+}
+
 void TextLines::move_edit_point(size_t at) {
-  while (before_.size() < at) {
-    before_.push_back(std::move(after_.back()));
-    after_.pop_back();
-    before_cr_.push_back(after_cr_.back());
-    after_cr_.pop_back();
+  if (gap_size_ != 0 && at > gap_) {
+    const auto from = slots_.begin() + static_cast<std::ptrdiff_t>(gap_ + gap_size_);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(at - gap_),
+              slots_.begin() + static_cast<std::ptrdiff_t>(gap_));
+  } else if (gap_size_ != 0 && at < gap_) {
+    std::copy_backward(slots_.begin() + static_cast<std::ptrdiff_t>(at),
+                       slots_.begin() + static_cast<std::ptrdiff_t>(gap_),
+                       slots_.begin() + static_cast<std::ptrdiff_t>(gap_ + gap_size_));
   }
-  while (before_.size() > at) {
-    after_.push_back(std::move(before_.back()));
-    before_.pop_back();
-    after_cr_.push_back(before_cr_.back());
-    before_cr_.pop_back();
+  gap_ = at;
+}
+
+void TextLines::make_room(size_t count) {
+  if (gap_size_ >= count) return;
+  // Room for an eighth more lines than asked, so that a document that grows
+  // line by line is copied a few times only.
+  const size_t after = size() - gap_;
+  std::vector<Line> grown(size() + count + size() / 8 + 64);
+  std::copy(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(gap_), grown.begin());
+  std::copy(slots_.end() - static_cast<std::ptrdiff_t>(after), slots_.end(),
+            grown.end() - static_cast<std::ptrdiff_t>(after));
+  gap_size_ = grown.size() - size();
+  slots_ = std::move(grown);
+}
+
+void TextLines::insert(const Line& line) {
+  slots_[gap_] = line;
+  ++gap_;
+  --gap_size_;
+  cr_lines_ += line.cr() ? 1 : 0;
+}
+
+void TextLines::insert_text(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = text.find('\n', at);
+    const size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    const bool cr = end != at && text[end - 1] == '\r';
+    if (cr) --end;
+    const std::string_view line = text.substr(at, end - at);
+    if (nl != std::string_view::npos) {
+      insert(Line(line.data(), line.size(), cr));
+    } else {
+      insert_copy(line, 0, cr);
+    }
+    at = next;
   }
+}
+
+char* TextLines::new_text(size_t size) {
+  // Chunks of new text are filled one after the other: the many short texts
+  // of a run take few allocations, which stay out of the way of the
+  // short-lived ones. A long text takes a chunk of its own.
+  constexpr size_t kChunk = 65536;
+  if (size <= room_.left()) return room_.take(size);
+  const bool own = size >= kChunk / 2;
+  const std::shared_ptr<char[]> chunk(new char[own ? size : kChunk]);
+  owners_.push_back(chunk);
+  if (own) return chunk.get();
+  room_ = Room(chunk.get(), kChunk);
+  return room_.take(size);
+}
+
+void TextLines::insert_copy(std::string_view line, size_t indent, bool cr) {
+  const std::string_view end = line_end(cr);
+  char* const at = new_text(indent + line.size() + end.size());
+  std::copy(end.begin(), end.end(),
+            std::copy(line.begin(), line.end(), std::fill_n(at, indent, ' ')));
+  insert(Line(at, indent + line.size(), cr));
 }
 
 void TextLines::report(size_t begin, size_t end, const std::string& what) {
@@ -126,38 +179,59 @@ void TextLines::report(size_t begin, size_t end, const std::string& what) {
   }
 }
 
-void TextLines::replace(size_t begin, size_t end, std::vector<std::string> lines,
-                        const std::string& what) {
+void TextLines::replace_lines(size_t begin, size_t end, size_t indent,
+                              const std::vector<std::string_view>& lines, const std::string& what) {
   report(begin, end, what);
   const bool cr = cr_lf_document();
-  move_edit_point(begin);
-  for (size_t i = begin; i < end; ++i) {
-    cr_lines_ -= after_cr_.back() ? 1 : 0;
-    after_cr_.pop_back();
-  }
-  after_.resize(after_.size() - (end - begin));
-  before_cr_.insert(before_cr_.end(), lines.size(), cr);
-  cr_lines_ += cr ? lines.size() : 0;
-  before_.insert(before_.end(), std::make_move_iterator(lines.begin()),
-                 std::make_move_iterator(lines.end()));
+  // Whether the old line `old` is what the new line `text` becomes.
+  const auto repeats = [&](size_t old, std::string_view text) {
+    const Line& kept = line(old);
+    const std::string_view was = kept.text();
+    return kept.cr() == cr && was.size() == indent + text.size() &&
+           was.find_first_not_of(' ') >= indent && was.substr(indent) == text;
+  };
+  // The old lines that the new ones repeat from either end stay.
+  const size_t common = std::min(end - begin, lines.size());
+  size_t front = 0;
+  while (front < common && repeats(begin + front, lines[front])) ++front;
+  size_t back = 0;
+  while (back < common - front && repeats(end - 1 - back, lines[lines.size() - 1 - back])) ++back;
+
+  // The others go, and copies of the new lines between take their place.
+  move_edit_point(begin + front);
+  for (size_t i = begin + front; i < end - back; ++i) cr_lines_ -= line(i).cr() ? 1 : 0;
+  gap_size_ += end - back - (begin + front);
+  make_room(lines.size() - back - front);
+  for (size_t i = front; i < lines.size() - back; ++i) insert_copy(lines[i], indent, cr);
+}
+
+void TextLines::replace(size_t begin, size_t end, std::vector<std::string> lines,
+                        const std::string& what) {
+  replace(begin, end, 0, std::move(lines), what);
 }
 
 void TextLines::replace(size_t begin, size_t end, size_t indent, std::vector<std::string> lines,
                         const std::string& what) {
-  if (indent != 0) {
-    for (std::string& line : lines) line.insert(0, indent, ' ');
-  }
-  replace(begin, end, std::move(lines), what);
+  replace_lines(begin, end, indent, std::vector<std::string_view>(lines.begin(), lines.end()),
+                what);
 }
 
 void TextLines::replace(size_t begin, size_t end, size_t indent, const std::string& text,
                         const std::string& what) {
-  replace(begin, end, indent, split_lines(text), what);
+  std::vector<std::string_view> lines;
+  const std::string_view rest = text;
+  for (size_t at = 0; at < rest.size();) {
+    const size_t nl = rest.find('\n', at);
+    const size_t stop = nl == std::string_view::npos ? rest.size() : nl;
+    lines.push_back(rest.substr(at, stop - at));
+    at = stop + 1;
+  }
+  replace_lines(begin, end, indent, lines, what);
 }
 
 template <char C>
 bool TextLines::collect_comment(size_t& ln, std::string& text, size_t& indent) const {
-  const std::string& first = (*this)[ln];
+  const std::string_view first = (*this)[ln];
   const size_t i = leading_blanks(first);
   ++ln;
   if (i >= first.size() || first[i] != C) return false;
@@ -176,7 +250,7 @@ bool TextLines::collect_comment(size_t& ln, std::string& text, size_t& indent) c
     block = first.substr(i + 1);
   }
   while (marks != 0 && ln < size()) {
-    const std::string& next = (*this)[ln];
+    const std::string_view next = (*this)[ln];
     if (leading_blanks(next) != i || !has_run(next, i, C, marks)) break;
     block += next.substr(i + marks);
     ++ln;

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "util/document_file.h"
 #include "util/io_error.h"
@@ -70,7 +72,7 @@ void OutputTarget::use_stdout_by_default() {
 }
 
 void OutputTarget::take(const std::string& name, const TextLines& lines, FileBatch& batch,
-                        bool skipped, FileSnapshot as_read) {
+                        bool skipped, std::shared_ptr<const FileSnapshot> as_read) {
   if (out_ != nullptr) {
     batch.commit();
     lines.write_stream(*out_);
@@ -78,7 +80,9 @@ void OutputTarget::take(const std::string& name, const TextLines& lines, FileBat
   } else if (!skipped) {
     // The document's data file, if any, and the document: written together
     // or not at all, and only while the document is still what was read.
-    batch.add(name, lines.text(), std::move(as_read));
+    // The new text goes in pieces of the text as read and of the lines put
+    // in, without a copy of the whole.
+    batch.add(name, lines.pieces(), std::move(as_read));
     batch.commit();
   }
   ++taken_;

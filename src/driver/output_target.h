@@ -33,7 +33,7 @@ class OutputTarget final : public DocumentSink {
 
   bool writes_back() const override { return out_ == nullptr; }
   void take(const std::string& name, const TextLines& lines, FileBatch& batch, bool skipped,
-            FileSnapshot as_read) override;
+            std::shared_ptr<const FileSnapshot> as_read) override;
 
   // After the last document: compares the output with the -o file (-C) or
   // replaces that file's text. Returns 1 when the expected file cannot be

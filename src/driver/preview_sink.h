@@ -16,7 +16,7 @@ class PreviewSink final : public DocumentSink {
 
   bool writes_back() const override { return false; }
   void take(const std::string& name, const TextLines& lines, FileBatch& batch, bool skipped,
-            FileSnapshot as_read) override;
+            std::shared_ptr<const FileSnapshot> as_read) override;
 
   // Whether a file would change.
   bool changed() const { return changed_; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -239,13 +240,13 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
     for_document(name, [&] {
       // What was read of a document file, so that its write-back can tell
       // whether it changed since; an interrupted write-back is recovered
-      // first.
-      FileSnapshot as_read;
+      // first. The lines view its text: the document is held once.
+      const auto as_read = std::make_shared<FileSnapshot>();
       if (!from_stdin) {
         if (sink.writes_back()) {
-          read_for_write_back(name, as_read);
+          read_for_write_back(name, *as_read);
         } else {
-          const int error = read_snapshot(name, as_read);
+          const int error = read_snapshot(name, *as_read);
           if (error != 0) throw std::runtime_error(read_error_message(name, error));
         }
       }
@@ -258,16 +259,16 @@ bool process_documents(const std::vector<std::string>& files, const RunDecisions
           if (n < 0) throw std::runtime_error(read_error_message(name, errno));
           text.append(block, static_cast<size_t>(n));
         }
-        read.append_text(text);
+        read.append_text(std::make_shared<const std::string>(std::move(text)));
       } else {
-        read.append_text(as_read.content);
+        read.append_text(std::shared_ptr<const std::string>(as_read, &as_read->content));
       }
       bool this_skipped = false;
       FileBatch batch;
       const TextLines lines =
           process_document(name, std::move(read), decisions, this_skipped, batch);
       skipped = skipped || this_skipped;
-      sink.take(name, lines, batch, this_skipped, std::move(as_read));
+      sink.take(name, lines, batch, this_skipped, as_read);
     });
   return skipped;
 }

@@ -17,6 +17,7 @@
 #include <boost/regex.hpp>
 #include <string>
 
+#include "document/line_match.h"
 #include "gnuplot/gnuplot_text.h"
 #include "gnuplot/zq_gnuplot.h"
 #include "sql/sql_database.h"
@@ -83,7 +84,7 @@ void ZqGnuplot::macro(const Directive& d) {
 
   size_t end = ln;
   while (end < lines.size() && !is_comment_line(lines[end], '#') &&
-         boost::regex_match(lines[end], assignment_line()))
+         match_line(lines[end], assignment_line()))
     ++end;
   lines.replace(ln, end, d.indent, text, "MACRO");
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "document/line_match.h"
 #include "document/multiplot_query.h"
 #include "document/plot_columns.h"
 #include "gnuplot/gnuplot_text.h"
@@ -157,9 +158,9 @@ void ZqGnuplot::plot_rewrite(size_t ln, size_t indent, const std::vector<Dataset
   std::vector<OldEntry> old;
   size_t end = ln;
   bool continued = false;
-  if (ln < lines.size() && boost::regex_match(lines[ln], no_rows_line())) {
+  if (ln < lines.size() && match_line(lines[ln], no_rows_line())) {
     end = ln + 1;
-  } else if (ln < lines.size() && boost::regex_match(lines[ln], plot_start())) {
+  } else if (ln < lines.size() && match_line(lines[ln], plot_start())) {
     std::string options;
     std::optional<std::string> title;
     for (size_t j = ln + 1;

@@ -5,8 +5,10 @@
 #include <boost/regex.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "document/line_match.h"
 #include "util/strings.h"
 
 std::string datafile_name_for(const std::string& filename) {
@@ -32,7 +34,7 @@ const boost::regex& plot_entry() {
 // pattern's ( .*?)?(, \\)?[[:blank:]]* takes it where blanks are spaces only:
 // the options are the text from a leading space up to the trailing ", \" and
 // spaces (or up to the trailing spaces); false where the pattern fails.
-bool read_entry_end(const std::string& line, size_t at, std::string& options, bool& continued) {
+bool read_entry_end(std::string_view line, size_t at, std::string& options, bool& continued) {
   const size_t n = line.size();
   if (at == n) {
     options.clear();
@@ -58,7 +60,7 @@ bool read_entry_end(const std::string& line, size_t at, std::string& options, bo
 // plot_entry() worked out directly for a line of printable ASCII characters,
 // in the order in which the pattern tries its alternatives: 1 when it
 // matches, 0 when not; -1 leaves any other line to the pattern.
-int read_entry_directly(const std::string& line, std::string& options, bool& continued,
+int read_entry_directly(std::string_view line, std::string& options, bool& continued,
                         std::optional<std::string>& title) {
   for (const char c : line) {
     if (c < 0x20 || c > 0x7e) return -1;
@@ -67,9 +69,9 @@ int read_entry_directly(const std::string& line, std::string& options, bool& con
   while (i < line.size() && line[i] == ' ') ++i;
   if (i == line.size() || line[i] != '\'') return 0;
   size_t close = line.find('\'', i + 1);
-  while (close != std::string::npos && close + 1 < line.size() && line[close + 1] == '\'')
+  while (close != std::string_view::npos && close + 1 < line.size() && line[close + 1] == '\'')
     close = line.find('\'', close + 2);
-  if (close == std::string::npos || close == i + 1) return 0;
+  if (close == std::string_view::npos || close == i + 1) return 0;
   i = close + 1;
   if (line.compare(i, 7, " index ") != 0) return 0;
   i += 7;
@@ -79,8 +81,8 @@ int read_entry_directly(const std::string& line, std::string& options, bool& con
   // With a title if what follows it fits, else the title counts as options.
   if (line.compare(i, 8, " title \"") == 0) {
     const size_t quote = line.find('"', i + 8);
-    if (quote != std::string::npos && read_entry_end(line, quote + 1, options, continued)) {
-      title = line.substr(i + 8, quote - (i + 8));
+    if (quote != std::string_view::npos && read_entry_end(line, quote + 1, options, continued)) {
+      title = std::string(line.substr(i + 8, quote - (i + 8)));
       return 1;
     }
   }
@@ -90,13 +92,13 @@ int read_entry_directly(const std::string& line, std::string& options, bool& con
 
 }  // namespace
 
-bool read_plot_entry(const std::string& line, std::string& options, bool& continued,
+bool read_plot_entry(std::string_view line, std::string& options, bool& continued,
                      std::optional<std::string>* title) {
   std::optional<std::string> found;
   const int direct = read_entry_directly(line, options, continued, found);
   if (direct < 0) {
-    boost::smatch entry;
-    if (!boost::regex_match(line, entry, plot_entry())) return false;
+    LineMatch entry;
+    if (!match_line(line, entry, plot_entry())) return false;
     options = entry.str(2);
     continued = entry[3].matched;
     // " title \"...\"": the text between the quotes.

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The companion data file of the script `filename`: the name without the
 // ending that follows the last dot of its file-name part, then "-data.txt"
@@ -20,7 +21,7 @@ std::string datafile_name_for(const std::string& filename);
 // included (empty for none), `continued` to whether there is the ", \", and
 // `*title`, when given, to the title's text between its quotes (none for an
 // entry without title).
-bool read_plot_entry(const std::string& line, std::string& options, bool& continued,
+bool read_plot_entry(std::string_view line, std::string& options, bool& continued,
                      std::optional<std::string>* title = nullptr);
 
 // `text` as a single-quoted gnuplot string: in quotes, each quote doubled

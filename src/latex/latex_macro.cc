@@ -19,6 +19,7 @@
 #include <boost/regex.hpp>
 #include <string>
 
+#include "document/line_match.h"
 #include "latex/shorten_number.h"
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
@@ -79,6 +80,6 @@ void ZqLatex::defmacro(const Directive& d) {
   }
 
   size_t end = d.ln;
-  while (end < lines.size() && boost::regex_match(lines[end], macro_line())) ++end;
+  while (end < lines.size() && match_line(lines[end], macro_line())) ++end;
   lines.replace(d.ln, end, d.indent, text, "DEFMACRO");
 }

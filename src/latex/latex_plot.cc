@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/line_match.h"
 #include "document/multiplot_query.h"
 #include "document/plot_columns.h"
 #include "latex/shorten_number.h"
@@ -35,8 +36,8 @@ const boost::regex& legend_line() {
 }
 
 // Whether line `ln` exists and matches `re`; fills `m` when it does.
-bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, boost::smatch& m) {
-  return ln < lines.size() && boost::regex_match(lines[ln], m, re);
+bool line_matches(const TextLines& lines, size_t ln, const boost::regex& re, LineMatch& m) {
+  return ln < lines.size() && match_line(lines[ln], m, re);
 }
 
 // Appends a coordinate value: NULL is "nan", which pgfplots skips.
@@ -84,7 +85,7 @@ void ZqLatex::plot(const Directive& d) {
   const SqlQueryRef q = g_db->query(d.argument);
   const PlotColumns special = find_plot_columns(*q);
   // The line is built in place: with a large result it is long.
-  boost::smatch m;
+  LineMatch m;
   const bool old_line = line_matches(lines, ln, plot_line(), m);
   std::string line = old_line ? m.str(1) : new_plot_head(special);
   while (q->step()) {
@@ -145,9 +146,9 @@ void ZqLatex::multiplot(const Directive& d) {
 
   // The earlier run's block: each plot line and the legend line after it.
   struct OldEntry {
-    boost::smatch plot;
+    LineMatch plot;
     bool has_legend = false;
-    boost::smatch legend;
+    LineMatch legend;
     std::string legend_text;
   };
   std::vector<OldEntry> old;

@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "document/line_match.h"
 #include "document/result_table.h"
 #include "latex/zq_latex.h"
 #include "reformat/reformat.h"
@@ -110,9 +112,9 @@ void ZqLatex::texttable(const Directive& d) {
   const size_t k = first_comment(lines, ln);
   bool old_block = false;
   if (k < lines.size()) {
-    const std::string& line = lines[k];
+    const std::string_view line = lines[k];
     const size_t words = line.find_first_not_of(' ', line.find('%') + 1);
-    old_block = words != std::string::npos && line.compare(words, 13, "END TEXTTABLE") == 0;
+    old_block = words != std::string_view::npos && line.compare(words, 13, "END TEXTTABLE") == 0;
   }
   lines.replace(ln, old_block ? k + 1 : ln, d.indent, text, "TEXTTABLE");
 }
@@ -192,12 +194,11 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
   }
 
   const size_t marker = first_comment(lines, ln);
-  const bool old_block =
-      marker < lines.size() && boost::regex_match(lines[marker], form.end_marker);
+  const bool old_block = marker < lines.size() && match_line(lines[marker], form.end_marker);
   if (old_block) {
-    boost::smatch m;
+    LineMatch m;
     for (size_t p = ln; p < marker && p - ln < block.size(); ++p) {
-      if (!boost::regex_match(lines[p], m, form.tail)) break;
+      if (!match_line(lines[p], m, form.tail)) break;
       block[p - ln] += m.str(1);
     }
   }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,11 +41,11 @@ namespace {
 
 const char kEndMarker[] = "<!-- END TABLE -->";
 
-bool is_end_marker(const std::string& line) {
+bool is_end_marker(std::string_view line) {
   return trim_spaces(line.substr(leading_blanks(line))) == kEndMarker;
 }
 
-bool is_table_row(const std::string& line) {
+bool is_table_row(std::string_view line) {
   const size_t i = leading_blanks(line);
   return i < line.size() && line[i] == '|';
 }
@@ -73,10 +74,10 @@ std::string table_row(const std::vector<std::string>& cells, const std::vector<s
 void ZqMarkdown::table(const Directive& d) {
   // The table goes below the comment's line: a comment that opens after the
   // directive there must close there too, or it would take the table in.
-  const std::string& last = lines[d.ln - 1];
-  for (size_t at = find_comment_open(last, directive_end(d)); at != std::string::npos;) {
+  const std::string_view last = lines[d.ln - 1];
+  for (size_t at = find_comment_open(last, directive_end(d)); at != std::string_view::npos;) {
     const size_t close = last.find("-->", at + 4);
-    if (close == std::string::npos) {
+    if (close == std::string_view::npos) {
       throw std::runtime_error(
           "TABLE: a comment after the directive on its line must end on that line");
     }

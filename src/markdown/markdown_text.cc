@@ -14,18 +14,18 @@ std::string markdown_escape(const std::string& text) {
   return escaped;
 }
 
-bool is_escaped(const std::string& text, size_t pos) {
+bool is_escaped(std::string_view text, size_t pos) {
   size_t backslashes = 0;
   while (backslashes < pos && text[pos - backslashes - 1] == '\\') ++backslashes;
   return backslashes % 2 == 1;
 }
 
-size_t find_comment_open(const std::string& line, size_t pos) {
-  for (size_t at = line.find("<!--", pos); at != std::string::npos;
+size_t find_comment_open(std::string_view line, size_t pos) {
+  for (size_t at = line.find("<!--", pos); at != std::string_view::npos;
        at = line.find("<!--", at + 1)) {
     if (!is_escaped(line, at)) return at;
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
 std::string table_cell(const std::string& text) {

@@ -4,6 +4,7 @@
 #define ZARQUEL_MARKDOWN_MARKDOWN_TEXT_H_
 
 #include <string>
+#include <string_view>
 
 #include "reformat/cell_markup.h"
 
@@ -23,11 +24,11 @@ std::string table_cell(const std::string& text);
 
 // Whether the character at `pos` of `text` is escaped: an odd number of
 // backslashes stands right before it.
-bool is_escaped(const std::string& text, size_t pos);
+bool is_escaped(std::string_view text, size_t pos);
 
 // The first "<!--" of `line` from `pos` on that no backslash escapes (an
 // escaped one is text); npos when there is none.
-size_t find_comment_open(const std::string& line, size_t pos);
+size_t find_comment_open(std::string_view line, size_t pos);
 
 // Marked numbers as "**N**" and "*N*"; text cells through markdown_escape.
 class MarkdownCellMarkup final : public CellMarkup {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/directive.h"
@@ -37,18 +38,18 @@ const std::string kOpen = "<!--";
 const std::string kClose = "-->";
 
 // Whether `line` starts with a comment after its blanks.
-bool starts_with_comment(const std::string& line) {
+bool starts_with_comment(std::string_view line) {
   return line.compare(leading_blanks(line), kOpen.size(), kOpen) == 0;
 }
 
 // The comment "<!-- /VALUE -->" of `line` from `pos` on: sets `begin` to its
 // "<!--" and `end` to the column after its "-->". False when the next comment
 // is another, or there is none.
-bool find_value_end(const std::string& line, size_t pos, size_t& begin, size_t& end) {
+bool find_value_end(std::string_view line, size_t pos, size_t& begin, size_t& end) {
   begin = find_comment_open(line, pos);
-  if (begin == std::string::npos) return false;
+  if (begin == std::string_view::npos) return false;
   const size_t close = line.find(kClose, begin + kOpen.size());
-  if (close == std::string::npos) return false;
+  if (close == std::string_view::npos) return false;
   end = close + kClose.size();
   return trim_spaces(line.substr(begin + kOpen.size(), close - begin - kOpen.size())) == "/VALUE";
 }
@@ -108,7 +109,7 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
   if (from == 0 && starts_with_comment(lines[ln])) {
     // The scan of directives has read this comment: pass over it.
     size_t at = leading_blanks(lines[ln]) + kOpen.size();
-    while ((pos = lines[ln].find(kClose, at)) == std::string::npos) {
+    while ((pos = lines[ln].find(kClose, at)) == std::string_view::npos) {
       if (ln + 1 == lines.size()) return ln;
       ++ln;
       at = 0;
@@ -117,7 +118,7 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
   }
   for (;;) {
     const size_t open = find_comment_open(lines[ln], pos);
-    if (open == std::string::npos) return ln;
+    if (open == std::string_view::npos) return ln;
     // Its text keeps the line breaks.
     const size_t first = ln;
     std::string text;
@@ -125,9 +126,9 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
     size_t close = 0;
     // It may close on a later line, but not past a line that starts with a
     // comment: the scan of directives reads that one.
-    while ((close = lines[ln].find(kClose, at)) == std::string::npos && ln + 1 < lines.size() &&
-           !starts_with_comment(lines[ln + 1])) {
-      text.append(lines[ln], at, std::string::npos);
+    while ((close = lines[ln].find(kClose, at)) == std::string_view::npos &&
+           ln + 1 < lines.size() && !starts_with_comment(lines[ln + 1])) {
+      text.append(lines[ln], at, std::string_view::npos);
       text += '\n';
       ++ln;
       at = 0;
@@ -142,7 +143,7 @@ size_t ZqMarkdown::line_values(size_t ln, size_t from) {
     if (warned && !closest_keyword(keyword, kValue).empty()) {
       print_warning(name() + ":" + std::to_string(line_as_read(first)) + ": did you mean VALUE?");
     }
-    if (close == std::string::npos) {
+    if (close == std::string_view::npos) {
       if (!is_value) return ln;
       throw ValueFailed{
           DirectiveFailed("VALUE comment without its closing \"-->\"", line_as_read(first))};
@@ -169,7 +170,7 @@ size_t ZqMarkdown::run_value(size_t first, size_t ln, size_t after, const std::s
     if (result->num_rows() > 0 && result->num_cols() > 0) {
       value = guarded(single_line(reformat.format(0, 0, result->text(0, 0), MarkdownCellMarkup())));
     }
-    std::string line = lines[ln];
+    std::string line(lines[ln]);
     line.replace(after, begin - after, value);
     // The line keeps its CR LF in a document of LF lines, where replace()
     // would give it the document's line end. (In a CR LF document an LF line

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "util/text_pieces.h"
+
 // Replaces the contents of the existing file `path` with `content` as a
 // FileBatch of one file does: the text goes to a temporary file beside it,
 // which takes the file's mode, owner, group and attributes and is renamed
@@ -29,5 +31,6 @@ int read_file(const std::string& path, std::string& content);
 // Whether the file at `path` can be read and holds exactly `content`; read
 // block by block, without a copy of the file in memory.
 bool file_holds(const std::string& path, const std::string& content);
+bool file_holds(const std::string& path, const TextPieces& content);
 
 #endif  // ZARQUEL_UTIL_DOCUMENT_FILE_H_

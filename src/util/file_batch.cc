@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "util/document_file.h"
@@ -53,8 +55,9 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-// Writes all of `content` from offset `at`; false with errno set on failure.
-bool write_all(int fd, const std::string& content, off_t at = -1) {
+// Writes all of `content` at offset `at`, which it advances, or where the
+// file stands for a negative `at`; false with errno set on failure.
+bool write_bytes(int fd, std::string_view content, off_t& at) {
   const char* p = content.data();
   size_t left = content.size();
   while (left > 0) {
@@ -68,6 +71,31 @@ bool write_all(int fd, const std::string& content, off_t at = -1) {
     if (at >= 0) at += n;
   }
   return true;
+}
+
+// Writes all of `content` from offset `at`; false with errno set on failure.
+bool write_all(int fd, const std::string& content, off_t at = -1) {
+  return write_bytes(fd, content, at);
+}
+
+// The same for a text in pieces: short pieces are gathered into blocks, so
+// that a text of many pieces takes few writes.
+bool write_all(int fd, const TextPieces& content, off_t at = -1) {
+  constexpr size_t kBlock = 65536;
+  std::string block;
+  for (const std::string_view piece : content.pieces()) {
+    if (block.size() + piece.size() > kBlock) {
+      if (!write_bytes(fd, block, at)) return false;
+      block.clear();
+    }
+    if (piece.size() >= kBlock) {
+      if (!write_bytes(fd, piece, at)) return false;
+    } else {
+      if (block.empty()) block.reserve(kBlock);
+      block += piece;
+    }
+  }
+  return write_bytes(fd, block, at);
 }
 
 std::string directory_of(const std::string& path) {
@@ -194,7 +222,7 @@ enum class Method {
 // One file of a batch on its way into place.
 class StagedFile {
  public:
-  StagedFile(const std::string& path, const std::string& content, const FileSnapshot* as_read)
+  StagedFile(const std::string& path, const TextPieces& content, const FileSnapshot* as_read)
       : path_(path), as_read_(as_read) {
     target_ = resolve(path);
     const bool found = ::stat(target_.c_str(), &st_) == 0;
@@ -384,7 +412,7 @@ class StagedFile {
 
   // Prepares the writing into the file itself: the copy of its old text
   // beside it, under the name that read_for_write_back() looks for.
-  void prepare_rewrite(const std::string& content) {
+  void prepare_rewrite(const TextPieces& content) {
     method_ = Method::kRewrite;
     content_ = content;
     const int read = read_file(target_, old_);
@@ -437,8 +465,8 @@ class StagedFile {
   std::string directory_;        // where the target and the temporary file are
   struct stat st_ = {};          // the target when staged
   Method method_ = Method::kUnchanged;
-  std::string content_;  // only for a target written in place
-  std::string old_;      // only for a target rewritten: its old text
+  TextPieces content_;  // only for a target written in place
+  std::string old_;     // only for a target rewritten: its old text
   FileDescriptor temp_;
   std::string temp_name_;       // empty while the temporary file is unnamed
   ino_t new_inode_ = 0;         // the temporary file's
@@ -473,11 +501,17 @@ FileBatch::~FileBatch() {
 }
 
 void FileBatch::add(const std::string& path, std::string content, const std::string& created) {
-  files_.push_back({path, std::move(content), std::nullopt});
+  files_.push_back({path, TextPieces(std::move(content)), nullptr});
   if (!created.empty()) created_.push_back(created);
 }
 
 void FileBatch::add(const std::string& path, std::string content, FileSnapshot as_read) {
+  add(path, TextPieces(std::move(content)),
+      std::make_shared<const FileSnapshot>(std::move(as_read)));
+}
+
+void FileBatch::add(const std::string& path, TextPieces content,
+                    std::shared_ptr<const FileSnapshot> as_read) {
   files_.push_back({path, std::move(content), std::move(as_read)});
 }
 
@@ -495,8 +529,8 @@ void FileBatch::commit() {
   std::vector<StagedFile> staged;
   staged.reserve(files.size());
   for (Entry& entry : files) {
-    staged.emplace_back(entry.path, entry.content, entry.as_read ? &*entry.as_read : nullptr);
-    std::string().swap(entry.content);  // The temporary file holds it now.
+    staged.emplace_back(entry.path, entry.content, entry.as_read.get());
+    entry.content = TextPieces();  // The temporary file holds it now.
   }
   size_t renamed = 0;
   size_t changing = 0;

@@ -51,11 +51,12 @@
 #ifndef ZARQUEL_UTIL_FILE_BATCH_H_
 #define ZARQUEL_UTIL_FILE_BATCH_H_
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "util/file_snapshot.h"
+#include "util/text_pieces.h"
 
 class FileBatch {
  public:
@@ -74,6 +75,10 @@ class FileBatch {
   // Adds the new `content` of `path`, which must still hold what `as_read`
   // recorded when it is replaced.
   void add(const std::string& path, std::string content, FileSnapshot as_read);
+  // The same with the new content in pieces, which may view what was read
+  // (`as_read` shares it with them): neither is copied.
+  void add(const std::string& path, TextPieces content,
+           std::shared_ptr<const FileSnapshot> as_read);
 
   bool empty() const { return files_.empty(); }
 
@@ -84,8 +89,8 @@ class FileBatch {
   // One file added and its new contents.
   struct Entry {
     std::string path;
-    std::string content;
-    std::optional<FileSnapshot> as_read;
+    TextPieces content;
+    std::shared_ptr<const FileSnapshot> as_read;  // null when added without one
   };
 
   // Gives up the batch without writing anything: returns the files added,

@@ -9,10 +9,10 @@ bool ends_with(const std::string& s, const std::string& suffix) {
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string trim_spaces(const std::string& s) {
+std::string trim_spaces(std::string_view s) {
   const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+  if (first == std::string_view::npos) return std::string();
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
 std::string to_lower_ascii(std::string s) {
@@ -22,13 +22,13 @@ std::string to_lower_ascii(std::string s) {
   return s;
 }
 
-size_t leading_blanks(const std::string& line) {
+size_t leading_blanks(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && is_blank(line[i])) ++i;
   return i;
 }
 
-bool is_comment_line(const std::string& line, char comment) {
+bool is_comment_line(std::string_view line, char comment) {
   const size_t first = leading_blanks(line);
   return first < line.size() && line[first] == comment;
 }

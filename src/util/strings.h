@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -18,16 +19,16 @@ bool starts_with(const std::string& s, const std::string& prefix);
 bool ends_with(const std::string& s, const std::string& suffix);
 
 // `s` without the spaces (not tabs) at its start and end.
-std::string trim_spaces(const std::string& s);
+std::string trim_spaces(std::string_view s);
 
 // `s` with the ASCII capitals A-Z made small.
 std::string to_lower_ascii(std::string s);
 
 // The number of blanks at the start of `line`.
-size_t leading_blanks(const std::string& line);
+size_t leading_blanks(std::string_view line);
 
 // Whether the first byte of `line` after its leading blanks is `comment`.
-bool is_comment_line(const std::string& line, char comment);
+bool is_comment_line(std::string_view line, char comment);
 
 // Splits `text` at newlines: a final newline adds no empty line, "" gives none.
 std::vector<std::string> split_lines(const std::string& text);

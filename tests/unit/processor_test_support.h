@@ -76,7 +76,7 @@ class ProcessorTest : public InMemoryDatabaseTest {
       result.error = e.what();
     }
     result.err = testing::internal::GetCapturedStderr();
-    for (const std::string& line : lines) result.document += line + "\n";
+    for (const std::string_view line : lines) (result.document += line) += '\n';
     return result;
   }
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <random>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -156,6 +163,234 @@ TEST(LineEnds, ReadLinesKeepTheirsAndNewLinesTakeTheDocuments) {
     std::ostringstream out;
     lines.write_stream(out);
     EXPECT_EQ(out.str(), expected);
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+// The lines of a text read once and shared, as the driver reads a document.
+struct SharedRead {
+  std::shared_ptr<const std::string> text;
+  TextLines lines;
+  explicit SharedRead(const std::string& read) : text(std::make_shared<const std::string>(read)) {
+    lines.append_text(text);
+  }
+  // Whether `view` lies in the text as read, not in a copy.
+  bool in_read(std::string_view view) const {
+    const std::less_equal<const char*> le;
+    return le(text->data(), view.data()) &&
+           le(view.data() + view.size(), text->data() + text->size());
+  }
+  // For each line, whether it lies in the text as read.
+  std::vector<bool> lines_in_read() const {
+    std::vector<bool> in;
+    for (const std::string_view line : lines) in.push_back(in_read(line));
+    return in;
+  }
+};
+
+// The text that `lines` writes, in each of its three ways, when they agree.
+std::string written(const TextLines& lines) {
+  const std::string text = lines.text();
+  const TextPieces pieces = lines.pieces();
+  std::ostringstream out;
+  lines.write_stream(out);
+  EXPECT_EQ(pieces.str(), text);
+  EXPECT_TRUE(pieces == text);
+  EXPECT_EQ(pieces.size(), text.size());
+  EXPECT_EQ(out.str(), text);
+  return text;
+}
+
+TEST(Edits, AtEveryPlaceOfATextAsRead) {
+  struct Case {
+    const char* name;
+    std::string read;
+    std::function<void(TextLines&)> edit;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"first line", "a\nb\nc\n", [](TextLines& t) { t.replace(0, 1, 0, std::string("x\n"), "T"); },
+       "x\nb\nc\n"},
+      {"before the first line", "a\nb\n",
+       [](TextLines& t) { t.replace(0, 0, 0, std::string("x\ny\n"), "T"); }, "x\ny\na\nb\n"},
+      {"middle", "a\nb\nc\n", [](TextLines& t) { t.replace(1, 2, 0, std::string("x\ny\n"), "T"); },
+       "a\nx\ny\nc\n"},
+      {"after the last line", "a\nb\n",
+       [](TextLines& t) { t.replace(2, 2, 0, std::string("z\n"), "T"); }, "a\nb\nz\n"},
+      {"last line taken out", "a\nb\nc\n",
+       [](TextLines& t) { t.replace(2, 3, 0, std::string(), "T"); }, "a\nb\n"},
+      {"everything taken out", "a\nb\n",
+       [](TextLines& t) { t.replace(0, 2, 0, std::string(), "T"); }, ""},
+      {"indented", "a\nb\nc\n", [](TextLines& t) { t.replace(1, 2, 2, std::string("x\n\n"), "T"); },
+       "a\n  x\n  \nc\n"},
+      {"CR LF lines", "a\r\nb\r\nc\r\n",
+       [](TextLines& t) { t.replace(1, 2, 0, std::string("x\ny\n"), "T"); },
+       "a\r\nx\r\ny\r\nc\r\n"},
+      {"a stray CR LF line stays", "a\r\nb\nc\n",
+       [](TextLines& t) { t.replace(1, 2, 0, std::string("x\n"), "T"); }, "a\r\nx\nc\n"},
+      {"last line without newline, untouched", "a\nb", [](TextLines&) {}, "a\nb\n"},
+      {"last line without newline, replaced", "a\nb",
+       [](TextLines& t) { t.replace(1, 2, 0, std::string("y"), "T"); }, "a\ny\n"},
+      {"last line without newline, lines after it", "a\nb",
+       [](TextLines& t) { t.replace(2, 2, 0, std::string("z\n"), "T"); }, "a\nb\nz\n"},
+      {"last line a bare CR", "a\r\nb\r", [](TextLines&) {}, "a\r\nb\r\n"},
+      {"lines appended and pushed", "a\n",
+       [](TextLines& t) {
+         t.append_text(std::string("b\r\nc"));
+         t.push_back("d\r");
+         t.replace(1, 2, 0, std::string("x\n"), "T");
+       },
+       "a\nx\nc\nd\r\n"},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedRead doc(c.read);
+    c.edit(doc.lines);
+    EXPECT_EQ(written(doc.lines), c.expected);
+    // The lines read back as the text they write, split at its newlines.
+    TextLines expected;
+    expected.append_text(c.expected);
+    EXPECT_EQ(doc.lines, expected);
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(Edits, ABlockReplacedReadsBackAsPutIn) {
+  testing::internal::CaptureStderr();
+  SharedRead doc("% TABULAR\r\n1 \\\\\r\n% END\r\ntext\r\n");
+  doc.lines.replace(1, 3, 4, std::vector<std::string>{"1 \\\\", "2 \\\\", "% END"}, "TABULAR");
+  ASSERT_EQ(doc.lines.size(), 5u);
+  const std::vector<std::string> expected = {"% TABULAR", "    1 \\\\", "    2 \\\\", "    % END",
+                                             "text"};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(doc.lines[i], expected[i]);
+    EXPECT_TRUE(doc.lines.ends_in_cr(i)) << i;
+  }
+  EXPECT_EQ(written(doc.lines), "% TABULAR\r\n    1 \\\\\r\n    2 \\\\\r\n    % END\r\ntext\r\n");
+  testing::internal::GetCapturedStderr();
+}
+
+// A new line that repeats the old one at its place keeps the old one, a view
+// of the text as read; a document rewritten as it was is that text, in one
+// piece.
+TEST(Edits, LinesRewrittenAsTheyWereStayViewsOfTheTextAsRead) {
+  testing::internal::CaptureStderr();
+  SharedRead doc("% PLOT\n  old 1\n  old 2\n  old 3\ntext\n");
+  doc.lines.replace(1, 4, 2, std::string("old 1\nold 2\nold 3\n"), "PLOT");
+  EXPECT_EQ(doc.lines_in_read(), std::vector<bool>(5, true));
+  const TextPieces same = doc.lines.pieces();
+  ASSERT_EQ(same.pieces().size(), 1u);
+  EXPECT_EQ(same.pieces()[0].data(), doc.text->data());
+  EXPECT_EQ(same.pieces()[0].size(), doc.text->size());
+
+  // Only the line that changed is new; so are the lines of a new block
+  // where the old one ran out.
+  doc.lines.replace(1, 4, 2, std::string("old 1\nnew 2\nold 3\n"), "PLOT");
+  doc.lines.replace(5, 5, 0, std::string("more\n"), "PLOT");
+  EXPECT_EQ(doc.lines_in_read(), (std::vector<bool>{true, true, false, true, true, false}));
+  EXPECT_EQ(written(doc.lines), "% PLOT\n  old 1\n  new 2\n  old 3\ntext\nmore\n");
+  EXPECT_EQ(doc.lines.pieces().pieces().size(), 4u);
+
+  // More new lines than old ones, and fewer: the matching ends stay.
+  doc.lines.replace(1, 4, 2, std::string("old 1\nnew 2\nextra\nold 3\n"), "PLOT");
+  EXPECT_EQ(doc.lines_in_read(), (std::vector<bool>{true, true, false, false, true, true, false}));
+  doc.lines.replace(1, 5, 2, std::string("old 1\nold 3\n"), "PLOT");
+  EXPECT_EQ(doc.lines_in_read(), (std::vector<bool>{true, true, true, true, false}));
+  EXPECT_EQ(written(doc.lines), "% PLOT\n  old 1\n  old 3\ntext\nmore\n");
+  testing::internal::GetCapturedStderr();
+}
+
+// Same text is not enough: a line whose line end or indent changes is new.
+TEST(Edits, ALineThatOnlyKeepsItsTextIsNew) {
+  testing::internal::CaptureStderr();
+  // In a CR LF document the LF line takes CR LF.
+  SharedRead crlf("a\r\nb\nc\r\n");
+  crlf.lines.replace(1, 2, 0, std::string("b\n"), "T");
+  EXPECT_EQ(crlf.lines_in_read(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(written(crlf.lines), "a\r\nb\r\nc\r\n");
+  SharedRead indented("  a\n");
+  indented.lines.replace(0, 1, 1, std::string(" a\n"), "T");
+  EXPECT_EQ(indented.lines_in_read(), std::vector<bool>{true});
+  indented.lines.replace(0, 1, 0, std::string("a\n"), "T");
+  EXPECT_EQ(indented.lines_in_read(), std::vector<bool>{false});
+  EXPECT_EQ(written(indented.lines), "a\n");
+  testing::internal::GetCapturedStderr();
+}
+
+// A line's view stays valid through later edits, which move the lines and
+// add text; a copy writes its own new lines and leaves the original's alone,
+// and so does what a move leaves behind.
+TEST(Edits, ViewsAndCopiesStayIntactThroughLaterEdits) {
+  testing::internal::CaptureStderr();
+  SharedRead doc("a\nb\n");
+  doc.lines.replace(1, 1, 0, std::string("new\n"), "T");
+  const std::string_view kept = doc.lines[1];
+  TextLines copy = doc.lines;
+  for (int i = 0; i < 5000; ++i) {
+    doc.lines.replace(doc.lines.size(), doc.lines.size(), 0, std::string(100, 'x'), "T");
+    doc.lines.replace(1, 1, 0, std::string("y\n"), "T");
+  }
+  copy.push_back("copy");
+  doc.lines.push_back("original");
+  EXPECT_EQ(kept, "new");
+  EXPECT_EQ(written(copy), "a\nnew\nb\ncopy\n");
+  EXPECT_EQ(doc.lines.size(), 10004u);
+  EXPECT_EQ(doc.lines[5001], "new");
+  EXPECT_EQ(doc.lines[5003], std::string(100, 'x'));
+  EXPECT_EQ(doc.lines[10003], "original");
+
+  // What is moved from is left empty; it and what it moved to go on apart.
+  TextLines moved = std::move(copy);
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+  copy.push_back("again");
+  moved.push_back("more");
+  EXPECT_EQ(written(copy), "again\n");
+  EXPECT_EQ(written(moved), "a\nnew\nb\ncopy\nmore\n");
+  testing::internal::GetCapturedStderr();
+}
+
+// Edits anywhere, the edit point moving both ways, against a list of
+// strings that follows the rules: new lines take CR LF where most lines end
+// so.
+TEST(Edits, RandomEditsMatchAListOfStrings) {
+  testing::internal::CaptureStderr();
+  std::mt19937 random(7);
+  for (const std::string first_end : {"\n", "\r\n"}) {
+    std::vector<std::string> model;  // every line with its line end
+    std::string read;
+    for (int i = 0; i < 50; ++i) {
+      model.push_back("line " + std::to_string(i) + (i % 3 == 0 ? "\n" : first_end));
+      read += model.back();
+    }
+    SharedRead doc(read);
+    for (int step = 0; step < 3000; ++step) {
+      const size_t begin = random() % (model.size() + 1);
+      const size_t stop = begin + random() % (std::min<size_t>(model.size() - begin, 4) + 1);
+      size_t cr_lines = 0;
+      for (const std::string& line : model)
+        cr_lines += line.size() > 1 && line[line.size() - 2] == '\r' ? 1 : 0;
+      const std::string end = cr_lines * 2 > model.size() ? "\r\n" : "\n";
+      // Up to three new lines, each often the old line at its place.
+      std::string text;
+      std::vector<std::string> put;
+      for (size_t k = random() % 4; k > 0; --k) {
+        const size_t old = begin + put.size();
+        std::string line = "step " + std::to_string(step);
+        if (random() % 2 == 0 && old < stop)
+          line = model[old].substr(0, model[old].find_first_of("\r\n"));
+        text += line + "\n";
+        put.push_back(line + end);
+      }
+      doc.lines.replace(begin, stop, 0, text, "T");
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(begin),
+                  model.begin() + static_cast<std::ptrdiff_t>(stop));
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(begin), put.begin(), put.end());
+      std::string expected;
+      for (const std::string& line : model) expected += line;
+      ASSERT_EQ(doc.lines.size(), model.size()) << "step " << step;
+      ASSERT_EQ(written(doc.lines), expected) << "step " << step;
+    }
   }
   testing::internal::GetCapturedStderr();
 }

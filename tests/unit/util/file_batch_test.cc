@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "unit/test_support.h"
@@ -181,6 +183,64 @@ TEST_F(FileBatchTest, AFileChangedSinceItWasReadLeavesTheWholeBatch) {
   batch.add(path("doc.tex"), "new doc\n", as_read);
   batch.commit();
   EXPECT_EQ(read("doc.tex"), "new doc\n");
+}
+
+// A new text in pieces of many sizes, the largest beyond a block of the
+// writes, out of buffers that the text keeps; and the text of the pieces.
+std::pair<TextPieces, std::string> pieces_of_many_sizes() {
+  std::vector<TextPieces::Owner> owners;
+  std::vector<std::shared_ptr<const std::string>> buffers;
+  std::string whole;
+  const auto add = [&](std::string part) {
+    whole += part;
+    buffers.push_back(std::make_shared<const std::string>(std::move(part)));
+    owners.push_back(buffers.back());
+  };
+  for (size_t i = 0; i < 300; ++i)
+    add(std::string(i * i % 997, static_cast<char>('a' + i % 26)) + "\n");
+  add(std::string(200000, 'z') + "\n");
+  add("end\n");
+  TextPieces pieces(owners);
+  for (const auto& buffer : buffers) pieces.append(*buffer);
+  return {pieces, whole};
+}
+
+// The text in pieces reaches the file byte for byte, by a rename or into the
+// file itself, and the file's snapshot guards it as for a text in one piece.
+TEST_F(FileBatchTest, ATextInPiecesIsWrittenAsItsBytes) {
+  const auto [pieces, whole] = pieces_of_many_sizes();
+  write("doc.tex", "old doc\n");
+  auto as_read = std::make_shared<FileSnapshot>();
+  ASSERT_EQ(read_snapshot(path("doc.tex"), *as_read), 0);
+  FileBatch renamed;
+  renamed.add(path("doc.tex"), pieces, as_read);
+  renamed.commit();
+  EXPECT_EQ(read("doc.tex"), whole);
+
+  // The same text again leaves the file as it is.
+  struct stat before;
+  ASSERT_EQ(stat(path("doc.tex").c_str(), &before), 0);
+  FileBatch same;
+  same.add(path("doc.tex"), pieces, nullptr);
+  same.commit();
+  struct stat after;
+  ASSERT_EQ(stat(path("doc.tex").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  write("doc.tex", "old doc\n");
+  ASSERT_EQ(link(path("doc.tex").c_str(), path("other.tex").c_str()), 0);
+  FileBatch rewritten;
+  rewritten.add(path("doc.tex"), pieces, nullptr);
+  rewritten.commit();
+  EXPECT_EQ(read("doc.tex"), whole);
+  EXPECT_EQ(read("other.tex"), whole);
+
+  // Changed since it was read: not replaced.
+  FileBatch stale;
+  stale.add(path("doc.tex"), TextPieces(std::string("new\n")), as_read);
+  EXPECT_THROW(stale.commit(), std::runtime_error);
+  EXPECT_EQ(read("doc.tex"), whole);
 }
 
 TEST_F(FileBatchTest, AHardLinkedFileIsWrittenIntoItself) {
