@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
 #include "sqlite-functions/argument_check.h"
 
@@ -21,6 +22,14 @@ double sample_variance(sqlite3_context* context) {
 
 int64_t* int_values(const OrderState* state) { return static_cast<int64_t*>(state->values); }
 double* real_values(const OrderState* state) { return static_cast<double*>(state->values); }
+
+// The type of a stepped value: SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, or for text that reads
+// as no number and for blobs, SQLITE_TEXT and SQLITE_BLOB. Text that reads as a number is
+// converted in place, as sqlite3_value_numeric_type does; other values are not touched.
+int step_type(sqlite3_value* x) {
+  const int type = sqlite3_value_type(x);
+  return type == SQLITE_TEXT ? sqlite3_value_numeric_type(x) : type;
+}
 
 // Converts the integers stored so far to doubles, in place and in their order.
 void order_to_real(OrderState* state) {
@@ -46,14 +55,24 @@ bool reserve_cell(OrderState* state) {
   return true;
 }
 
-// Counts `x` (numeric type `type`, not NULL) into the group; `fraction` is the quantile
-// argument, null for the other aggregates.
-void order_step(sqlite3_context* context, sqlite3_value* x, int type, sqlite3_value* fraction) {
-  auto* state = static_cast<OrderState*>(sqlite3_aggregate_context(context, sizeof(OrderState)));
-  if (state == nullptr || !reserve_cell(state)) {
-    sqlite3_result_error_nomem(context);
-    return;
+// Appends `x` (numeric type `type`, not NULL) when that needs neither memory nor a change of the
+// array's type; false otherwise, leaving the state unchanged. The step's common case.
+inline bool append_in_place(OrderState* state, sqlite3_value* x, int type) {
+  if (state->count == state->capacity) return false;
+  if (state->is_real != 0) {
+    real_values(state)[state->count++] = sqlite3_value_double(x);
+    return true;
   }
+  if (type != SQLITE_INTEGER) return false;
+  int_values(state)[state->count++] = sqlite3_value_int64(x);
+  return true;
+}
+
+// Appends `x` in every other case: the first value (which sets the array's type and, where
+// `fraction` is given, the quantile's fraction), a full array, or the first value that is not an
+// integer in an integer array. False when out of memory (state unchanged).
+bool append_value(OrderState* state, sqlite3_value* x, int type, sqlite3_value* fraction) {
+  if (!reserve_cell(state)) return false;
   const bool real_value = type != SQLITE_INTEGER;
   if (state->count == 0) {
     state->is_real = real_value ? 1 : 0;
@@ -67,6 +86,18 @@ void order_step(sqlite3_context* context, sqlite3_value* x, int type, sqlite3_va
     int_values(state)[state->count] = sqlite3_value_int64(x);
   }
   ++state->count;
+  return true;
+}
+
+// Counts `x` (numeric type `type`, not NULL) into the group of `context`; `fraction` is the
+// quantile argument, null for the other aggregates.
+inline void order_step(sqlite3_context* context, sqlite3_value* x, int type,
+                       sqlite3_value* fraction) {
+  auto* state = static_cast<OrderState*>(sqlite3_aggregate_context(context, sizeof(OrderState)));
+  if (state != nullptr && append_in_place(state, x, type)) return;
+  if (state == nullptr || !append_value(state, x, type, fraction)) {
+    sqlite3_result_error_nomem(context);
+  }
 }
 
 // Frees the values of a state.
@@ -143,72 +174,142 @@ void position_result(sqlite3_context* context, OrderState* state, double positio
   }
 }
 
+// ---- mode
+
+// Keys of the counting table: equal for values that compare equal (0.0 and -0.0 are one value).
+uint64_t int_key(int64_t value) { return static_cast<uint64_t>(value); }
+uint64_t real_key(double value) {
+  if (value == 0.0) return 0;  // the bits of 0.0
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+int64_t int_of_key(uint64_t key) { return static_cast<int64_t>(key); }
+double real_of_key(uint64_t key, bool negative_zero) {
+  if (key == 0) return negative_zero ? -0.0 : 0.0;
+  double value;
+  std::memcpy(&value, &key, sizeof value);
+  return value;
+}
+
+// The slot holding `key`, or the empty slot where it belongs. Multiplicative hashing: the top
+// bits of the product index the table.
+inline CountSlot* find_slot(const CountTable& table, uint64_t key) {
+  const auto mask = static_cast<uint64_t>(table.size - 1);
+  const int shift = __builtin_clzll(static_cast<unsigned long long>(table.size)) + 1;
+  uint64_t at = (key * 0x9E3779B97F4A7C15ULL) >> shift;
+  while (table.slots[at].count != 0 && table.slots[at].key != key) at = (at + 1) & mask;
+  return &table.slots[at];
+}
+
+// Adds `count` to the count of `key`, which may be new: the caller keeps the table at most half
+// full. True when the key was new.
+bool add_count(CountTable* table, uint64_t key, int64_t count) {
+  CountSlot* slot = find_slot(*table, key);
+  const bool added = slot->count == 0;
+  if (added) {
+    slot->key = key;
+    ++table->distinct;
+  }
+  slot->count += count;
+  return added;
+}
+
+// Moves the keys of `table` into `size` fresh slots, each key converted by `convert` (keys that
+// become equal are merged); false when out of memory (table unchanged).
+template <typename Convert>
+bool rehash(CountTable* table, int64_t size, Convert convert) {
+  auto* slots = static_cast<CountSlot*>(std::calloc(static_cast<size_t>(size), sizeof(CountSlot)));
+  if (slots == nullptr) return false;
+  CountTable grown{slots, size, 0};
+  for (int64_t i = 0; i < table->size; ++i) {
+    const CountSlot& slot = table->slots[i];
+    if (slot.count != 0) add_count(&grown, convert(slot.key), slot.count);
+  }
+  std::free(table->slots);
+  *table = grown;
+  return true;
+}
+
+bool resize_table(CountTable* table, int64_t size) {
+  return rehash(table, size, [](uint64_t key) { return key; });
+}
+
+void free_table(CountTable* table) {
+  std::free(table->slots);
+  *table = CountTable{nullptr, 0, 0};
+}
+
+// The key counted most often; `found` is false when several keys share the highest count.
+struct ModeKey {
+  uint64_t key;
+  bool found;
+};
+
+ModeKey most_counted(const CountTable& table) {
+  ModeKey mode{0, false};
+  int64_t best = 0;
+  int64_t sharing = 0;
+  for (int64_t i = 0; i < table.size; ++i) {
+    const int64_t count = table.slots[i].count;
+    if (count > best) {
+      best = count;
+      sharing = 1;
+      mode.key = table.slots[i].key;
+    } else if (count == best && best != 0) {
+      ++sharing;
+    }
+  }
+  mode.found = sharing == 1;
+  return mode;
+}
+
 // The most frequent value of a group: `found` is false when several values share the highest
-// count. Equal values are those that compare equal (0.0 and -0.0 are one value); the value
-// reported is the one that came first in the group.
+// count. The value reported is the one that came first in the group (of 0.0 and -0.0, which are
+// one value).
 template <typename T>
 struct ModeResult {
   T value;
   bool found;
 };
 
-// Bits of a value for hashing, the same for values that compare equal.
-uint64_t hash_bits(int64_t value) { return static_cast<uint64_t>(value); }
-uint64_t hash_bits(double value) {
-  if (value == 0.0) return 0;
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+uint64_t key_of(int64_t value) { return int_key(value); }
+uint64_t key_of(double value) { return real_key(value); }
 
-// Counts the values in an open-addressing hash table. Gives up (false) once more than one value
-// in 32 is distinct: sorting in place then needs no memory beyond the values, and the table
-// stays below 16 bytes for every 32 values, 2 bytes a value, while it lives.
+// Whether the first zero of `values` is negative.
+bool first_zero_negative(const double* values, int64_t size) {
+  const double* zero = std::find(values, values + size, 0.0);
+  return zero != values + size && std::signbit(*zero);
+}
+bool first_zero_negative(const int64_t*, int64_t) { return false; }
+
+// Counts collected values in a hash table. Gives up (false) once more than one value in 32 is
+// distinct, or when out of memory: sorting in place then needs no memory beyond the values, and
+// the table stays below 16 bytes for every 32 values, 2 bytes a value, while it lives.
 template <typename T>
 bool mode_by_hashing(const T* values, int64_t size, ModeResult<T>* result) {
-  struct Slot {
-    T value;
-    int64_t count;  // 0: empty
-  };
   const int64_t limit = size / 32 + 16;
-  size_t capacity = 64;
-  std::vector<Slot> slots(capacity, Slot{T(), 0});
-  int64_t distinct = 0;
-  // Multiplicative hashing: the top bits of the product index a table of a power of two slots.
-  auto place = [](std::vector<Slot>& table, T value, int64_t count) -> Slot& {
-    const size_t mask = table.size() - 1;
-    const int shift = __builtin_clzll(static_cast<unsigned long long>(table.size())) + 1;
-    size_t at = static_cast<size_t>((hash_bits(value) * 0x9E3779B97F4A7C15ULL) >> shift);
-    while (table[at].count != 0 && !(table[at].value == value)) at = (at + 1) & mask;
-    if (table[at].count == 0) table[at].value = value;
-    table[at].count += count;
-    return table[at];
-  };
+  CountTable table{nullptr, 0, 0};
+  if (!resize_table(&table, 64)) return false;
   for (int64_t i = 0; i < size; ++i) {
-    if (place(slots, values[i], 1).count == 1) {
-      if (++distinct > limit) return false;
-      if (static_cast<size_t>(distinct) * 2 > capacity) {
-        capacity *= 2;
-        std::vector<Slot> grown(capacity, Slot{T(), 0});
-        for (const Slot& slot : slots) {
-          if (slot.count != 0) place(grown, slot.value, slot.count);
-        }
-        slots.swap(grown);
+    if (add_count(&table, key_of(values[i]), 1)) {
+      if (table.distinct > limit ||
+          (table.distinct * 2 > table.size && !resize_table(&table, table.size * 2))) {
+        free_table(&table);
+        return false;
       }
     }
   }
-  int64_t best = 0;
-  int64_t sharing = 0;
-  for (const Slot& slot : slots) {
-    if (slot.count > best) {
-      best = slot.count;
-      sharing = 1;
-      result->value = slot.value;
-    } else if (slot.count == best && best != 0) {
-      ++sharing;
+  const ModeKey mode = most_counted(table);
+  free_table(&table);
+  result->found = mode.found;
+  if (mode.found) {
+    if constexpr (std::is_same_v<T, double>) {
+      result->value = real_of_key(mode.key, first_zero_negative(values, size));
+    } else {
+      result->value = int_of_key(mode.key);
     }
   }
-  result->found = sharing == 1;
   return true;
 }
 
@@ -217,8 +318,7 @@ template <typename T>
 ModeResult<T> mode_by_sorting(T* values, int64_t size) {
   ModeResult<T> result{T(), false};
   // Sorting loses which of the equal values 0.0 and -0.0 came first; remember it.
-  const T* first_zero = std::find(values, values + size, T(0));
-  const T zero = first_zero == values + size ? T(0) : *first_zero;
+  const T zero = first_zero_negative(values, size) ? -T(0) : T(0);
   std::sort(values, values + size);
   int64_t best = 0;
   for (int64_t begin = 0; begin < size;) {
@@ -241,6 +341,77 @@ ModeResult<T> mode_of(T* values, int64_t size) {
   ModeResult<T> result{T(), false};
   if (mode_by_hashing(values, size, &result)) return result;
   return mode_by_sorting(values, size);
+}
+
+// The counting table may hold this many slots beyond one for each value counted: below that the
+// table's 16 bytes a slot, at most half of them used, never take more than twice the memory of
+// the values it counts plus 1 MiB.
+constexpr int64_t kTableSlack = int64_t{1} << 16;
+
+// Gives up counting: writes every counted value into `state->values`, each key as often as it
+// was counted, and frees the table. The order of the values is lost, which only matters for the
+// sign of the first zero, and one key stands for all zeros. False when out of memory.
+bool collect_counted(ModeState* state) {
+  OrderState* values = &state->values;
+  const int64_t capacity = std::max<int64_t>(64, state->counted * 2);
+  values->values = std::malloc(static_cast<size_t>(capacity) * 8);
+  if (values->values == nullptr) return false;
+  values->capacity = capacity;
+  values->count = 0;
+  const CountTable& table = state->table;
+  // The slots are visited with an odd stride, which reaches each of them once: in slot order the
+  // keys would come in the order of their hashes, and counting them again at the end would pile
+  // them all into the first slots of the growing table there.
+  const auto mask = static_cast<uint64_t>(table.size - 1);
+  for (uint64_t i = 0; i <= mask; ++i) {
+    const CountSlot& slot = table.slots[(i * 0x9E3779B97F4A7C15ULL) & mask];
+    for (int64_t k = 0; k < slot.count; ++k) {
+      if (values->is_real != 0) {
+        real_values(values)[values->count++] = real_of_key(slot.key, state->negative_zero != 0);
+      } else {
+        int_values(values)[values->count++] = int_of_key(slot.key);
+      }
+    }
+  }
+  free_table(&state->table);
+  return true;
+}
+
+// Counts `x` (numeric type `type`, not NULL) in every case the step's fast path leaves: the first
+// value, a new key, the first value that is not an integer in an integer table, and collecting.
+// False when out of memory.
+bool mode_count(ModeState* state, sqlite3_value* x, int type) {
+  OrderState* values = &state->values;
+  if (values->values != nullptr) {
+    return append_in_place(values, x, type) || append_value(values, x, type, nullptr);
+  }
+  const bool real_value = type != SQLITE_INTEGER;
+  if (state->table.slots == nullptr) {
+    if (!resize_table(&state->table, 64)) return false;
+    values->is_real = real_value ? 1 : 0;
+  } else if (real_value && values->is_real == 0) {
+    // Integers become doubles; integers that convert to the same double are merged.
+    const auto as_real = [](uint64_t key) {
+      return real_key(static_cast<double>(int_of_key(key)));
+    };
+    if (!rehash(&state->table, state->table.size, as_real)) return false;
+    values->is_real = 1;
+  }
+  const double real = values->is_real != 0 ? sqlite3_value_double(x) : 0.0;
+  const uint64_t key = values->is_real != 0 ? real_key(real) : int_key(sqlite3_value_int64(x));
+  CountTable* table = &state->table;
+  if (find_slot(*table, key)->count == 0 && (table->distinct + 1) * 2 > table->size) {
+    if (table->size * 2 > state->counted + kTableSlack) {
+      if (!collect_counted(state)) return false;
+      return append_value(values, x, type, nullptr);
+    }
+    if (!resize_table(table, table->size * 2)) return false;
+  }
+  if (add_count(table, key, 1) && key == 0 && values->is_real != 0) {
+    state->negative_zero = std::signbit(real) ? 1 : 0;
+  }
+  ++state->counted;
+  return true;
 }
 
 OrderState* existing_order_state(sqlite3_context* context) {
@@ -275,30 +446,72 @@ void stdevFinal(sqlite3_context* context) {
 
 void modeStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 1, "argc==1");
-  const int type = sqlite3_value_numeric_type(argv[0]);
+  sqlite3_value* x = argv[0];
+  const int type = step_type(x);
+  if (type == SQLITE_NULL) return;
+  auto* state = static_cast<ModeState*>(sqlite3_aggregate_context(context, sizeof(ModeState)));
+  if (state == nullptr) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  // The common cases: a value appended to the collected ones, or a key already in the table, of
+  // the table's type.
+  if (state->values.values != nullptr) {
+    if (append_in_place(&state->values, x, type)) return;
+  } else if (state->table.slots != nullptr &&
+             (type == SQLITE_INTEGER || state->values.is_real != 0)) {
+    const uint64_t key = state->values.is_real != 0 ? real_key(sqlite3_value_double(x))
+                                                    : int_key(sqlite3_value_int64(x));
+    CountSlot* slot = find_slot(state->table, key);
+    if (slot->count != 0) {
+      ++slot->count;
+      ++state->counted;
+      return;
+    }
+  }
+  if (!mode_count(state, x, type)) sqlite3_result_error_nomem(context);
+}
+
+void modeFinal(sqlite3_context* context) {
+  auto* state = static_cast<ModeState*>(sqlite3_aggregate_context(context, 0));
+  if (state == nullptr) return;
+  const bool is_real = state->values.is_real != 0;
+  if (state->table.slots != nullptr) {
+    const ModeKey mode = most_counted(state->table);
+    free_table(&state->table);
+    if (!mode.found) return;
+    if (is_real) {
+      sqlite3_result_double(context, real_of_key(mode.key, state->negative_zero != 0));
+    } else {
+      sqlite3_result_int64(context, int_of_key(mode.key));
+    }
+    return;
+  }
+  OrderState* values = &state->values;
+  if (values->values == nullptr) return;
+  if (is_real) {
+    const ModeResult<double> mode = mode_of(real_values(values), values->count);
+    free_values(values);
+    if (mode.found) sqlite3_result_double(context, mode.value);
+  } else {
+    const ModeResult<int64_t> mode = mode_of(int_values(values), values->count);
+    free_values(values);
+    if (mode.found) sqlite3_result_int64(context, mode.value);
+  }
+}
+
+void orderStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  ZQ_CHECK_ARGC(argc == 1, "argc==1");
+  const int type = step_type(argv[0]);
   if (type == SQLITE_NULL) return;
   order_step(context, argv[0], type, nullptr);
 }
 
 void modeStepArg(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 2, "argc==2");
-  const int type = sqlite3_value_numeric_type(argv[0]);
-  if (type == SQLITE_NULL || sqlite3_value_numeric_type(argv[1]) == SQLITE_NULL) return;
+  const int type = step_type(argv[0]);
+  if (type == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
   order_step(context, argv[0], type, argv[1]);
-}
-
-void modeFinal(sqlite3_context* context) {
-  OrderState* state = existing_order_state(context);
-  if (state == nullptr || state->values == nullptr) return;
-  if (state->is_real != 0) {
-    const ModeResult<double> mode = mode_of(real_values(state), state->count);
-    free_values(state);
-    if (mode.found) sqlite3_result_double(context, mode.value);
-  } else {
-    const ModeResult<int64_t> mode = mode_of(int_values(state), state->count);
-    free_values(state);
-    if (mode.found) sqlite3_result_int64(context, mode.value);
-  }
 }
 
 void medianFinal(sqlite3_context* context) {
