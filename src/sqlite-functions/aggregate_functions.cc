@@ -20,8 +20,13 @@ double sample_variance(sqlite3_context* context) {
   return state->m2 / static_cast<double>(state->count - 1);
 }
 
-int64_t* int_values(const OrderState* state) { return static_cast<int64_t*>(state->values); }
-double* real_values(const OrderState* state) { return static_cast<double*>(state->values); }
+int32_t* int32_cells(const OrderState* state) { return static_cast<int32_t*>(state->values); }
+int64_t* int64_cells(const OrderState* state) { return static_cast<int64_t*>(state->values); }
+double* real_cells(const OrderState* state) { return static_cast<double*>(state->values); }
+
+size_t cell_bytes(int64_t cells) { return cells == kInt32Cells ? 4 : 8; }
+
+bool fits_int32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 // The type of a stepped value: SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, or for text that reads
 // as no number and for blobs, SQLITE_TEXT and SQLITE_BLOB. Text that reads as a number is
@@ -31,16 +36,38 @@ int step_type(sqlite3_value* x) {
   return type == SQLITE_TEXT ? sqlite3_value_numeric_type(x) : type;
 }
 
-// Converts the integers stored so far to doubles, in place and in their order.
-void order_to_real(OrderState* state) {
-  auto* cells = static_cast<unsigned char*>(state->values);
-  for (int64_t i = 0; i < state->count; ++i) {
-    int64_t value;
-    std::memcpy(&value, cells + i * 8, sizeof value);
-    const double real = static_cast<double>(value);
-    std::memcpy(cells + i * 8, &real, sizeof real);
+// Converts the values stored so far to the wider cells `cells`, in place and in their order;
+// false when out of memory (state unchanged).
+bool widen_cells(OrderState* state, int64_t cells) {
+  auto* bytes = static_cast<unsigned char*>(state->values);
+  if (state->cells == kInt32Cells) {
+    bytes =
+        static_cast<unsigned char*>(std::realloc(bytes, static_cast<size_t>(state->capacity) * 8));
+    if (bytes == nullptr) return false;
+    state->values = bytes;
+    // From the last value down: the 8 bytes of value i cover the 4 of values i and i + 1, which
+    // are read by then.
+    for (int64_t i = state->count - 1; i >= 0; --i) {
+      int32_t value;
+      std::memcpy(&value, bytes + i * 4, sizeof value);
+      if (cells == kRealCells) {
+        const double real = value;
+        std::memcpy(bytes + i * 8, &real, sizeof real);
+      } else {
+        const int64_t wide = value;
+        std::memcpy(bytes + i * 8, &wide, sizeof wide);
+      }
+    }
+  } else {
+    for (int64_t i = 0; i < state->count; ++i) {
+      int64_t value;
+      std::memcpy(&value, bytes + i * 8, sizeof value);
+      const auto real = static_cast<double>(value);
+      std::memcpy(bytes + i * 8, &real, sizeof real);
+    }
   }
-  state->is_real = 1;
+  state->cells = cells;
+  return true;
 }
 
 // Makes room for one more cell; false when out of memory (state unchanged). The array doubles,
@@ -48,45 +75,78 @@ void order_to_real(OrderState* state) {
 bool reserve_cell(OrderState* state) {
   if (state->count < state->capacity) return true;
   const int64_t capacity = state->capacity == 0 ? 64 : state->capacity * 2;
-  void* grown = std::realloc(state->values, static_cast<size_t>(capacity) * 8);
+  void* grown =
+      std::realloc(state->values, static_cast<size_t>(capacity) * cell_bytes(state->cells));
   if (grown == nullptr) return false;
   state->values = grown;
   state->capacity = capacity;
   return true;
 }
 
-// Appends `x` (numeric type `type`, not NULL) when that needs neither memory nor a change of the
-// array's type; false otherwise, leaving the state unchanged. The step's common case.
-inline bool append_in_place(OrderState* state, sqlite3_value* x, int type) {
-  if (state->count == state->capacity) return false;
-  if (state->is_real != 0) {
-    real_values(state)[state->count++] = sqlite3_value_double(x);
-    return true;
-  }
-  if (type != SQLITE_INTEGER) return false;
-  int_values(state)[state->count++] = sqlite3_value_int64(x);
-  return true;
-}
-
-// Appends `x` in every other case: the first value (which sets the array's type and, where
-// `fraction` is given, the quantile's fraction), a full array, or the first value that is not an
-// integer in an integer array. False when out of memory (state unchanged).
-bool append_value(OrderState* state, sqlite3_value* x, int type, sqlite3_value* fraction) {
-  if (!reserve_cell(state)) return false;
-  const bool real_value = type != SQLITE_INTEGER;
+// Appends an integer; the first value sets the kind of cells, a later one widens them where it
+// must. False when out of memory.
+bool append_int(OrderState* state, int64_t value) {
   if (state->count == 0) {
-    state->is_real = real_value ? 1 : 0;
-    if (fraction != nullptr) state->fraction = sqlite3_value_double(fraction);
-  } else if (real_value && state->is_real == 0) {
-    order_to_real(state);
+    state->cells = fits_int32(value) ? kInt32Cells : kInt64Cells;
+  } else if (state->cells == kInt32Cells && !fits_int32(value) &&
+             !widen_cells(state, kInt64Cells)) {
+    return false;
   }
-  if (state->is_real != 0) {
-    real_values(state)[state->count] = sqlite3_value_double(x);
-  } else {
-    int_values(state)[state->count] = sqlite3_value_int64(x);
+  if (!reserve_cell(state)) return false;
+  switch (state->cells) {
+    case kInt32Cells:
+      int32_cells(state)[state->count] = static_cast<int32_t>(value);
+      break;
+    case kInt64Cells:
+      int64_cells(state)[state->count] = value;
+      break;
+    default:
+      real_cells(state)[state->count] = static_cast<double>(value);
+      break;
   }
   ++state->count;
   return true;
+}
+
+// Appends a double; the integers stored so far become doubles. False when out of memory.
+bool append_real(OrderState* state, double value) {
+  if (state->count == 0) {
+    state->cells = kRealCells;
+  } else if (state->cells != kRealCells && !widen_cells(state, kRealCells)) {
+    return false;
+  }
+  if (!reserve_cell(state)) return false;
+  real_cells(state)[state->count++] = value;
+  return true;
+}
+
+// Appends `x` (numeric type `type`, not NULL) when that needs neither memory nor other cells;
+// false otherwise, leaving the state unchanged. The step's common case.
+inline bool append_in_place(OrderState* state, sqlite3_value* x, int type) {
+  if (state->count == state->capacity) return false;
+  if (state->cells == kRealCells) {
+    real_cells(state)[state->count++] = sqlite3_value_double(x);
+    return true;
+  }
+  if (type != SQLITE_INTEGER) return false;
+  const int64_t value = sqlite3_value_int64(x);
+  if (state->cells == kInt64Cells) {
+    int64_cells(state)[state->count++] = value;
+    return true;
+  }
+  if (!fits_int32(value)) return false;
+  int32_cells(state)[state->count++] = static_cast<int32_t>(value);
+  return true;
+}
+
+// Appends `x` in every case: integers as integers until the first value of another type;
+// `fraction`, where given, is read at the first value. False when out of memory.
+bool append_value(OrderState* state, sqlite3_value* x, int type, sqlite3_value* fraction) {
+  if (state->count == 0 && fraction != nullptr) state->fraction = sqlite3_value_double(fraction);
+  if (type == SQLITE_INTEGER && state->cells != kRealCells) {
+    return append_int(state, sqlite3_value_int64(x));
+  }
+  return append_real(state, sqlite3_value_double(x));
 }
 
 // Counts `x` (numeric type `type`, not NULL) into the group of `context`; `fraction` is the
@@ -146,31 +206,41 @@ Taken<T> select_position(T* values, int64_t size, double position) {
   return taken;
 }
 
+// Result of median, quartiles and quantile at `position` of integers `values`, the state's
+// cells; frees them.
+template <typename T>
+void integer_position_result(sqlite3_context* context, OrderState* state, T* values,
+                             double position) {
+  const Taken<T> taken = select_position(values, state->count, position);
+  free_values(state);
+  if (taken.hits == 0) return;  // the position lies outside the group: NULL
+  if (taken.hits == 1) {
+    sqlite3_result_int64(context, taken.first);
+  } else {
+    // The real mean of two integers, summed without integer overflow.
+    double sum = 0.0;
+    sum += static_cast<double>(taken.first);
+    sum += static_cast<double>(taken.second);
+    sqlite3_result_double(context, sum / 2);
+  }
+}
+
 // Result of median, quartiles and quantile at `position`; frees the values.
 void position_result(sqlite3_context* context, OrderState* state, double position) {
   if (state->values == nullptr) return;
-  if (state->is_real != 0) {
-    const Taken<double> taken = select_position(real_values(state), state->count, position);
+  if (state->cells == kInt32Cells) {
+    integer_position_result(context, state, int32_cells(state), position);
+  } else if (state->cells == kInt64Cells) {
+    integer_position_result(context, state, int64_cells(state), position);
+  } else {
+    const Taken<double> taken = select_position(real_cells(state), state->count, position);
     free_values(state);
-    if (taken.hits == 0) return;  // the position lies outside the group: NULL
+    if (taken.hits == 0) return;
     // Summed from 0.0 in ascending order, so a zero result is never negative.
     double sum = 0.0;
     sum += taken.first;
     if (taken.hits == 2) sum += taken.second;
     sqlite3_result_double(context, sum / taken.hits);
-  } else {
-    const Taken<int64_t> taken = select_position(int_values(state), state->count, position);
-    free_values(state);
-    if (taken.hits == 0) return;
-    if (taken.hits == 1) {
-      sqlite3_result_int64(context, taken.first);
-    } else {
-      // The real mean of two integers, summed without integer overflow.
-      double sum = 0.0;
-      sum += static_cast<double>(taken.first);
-      sum += static_cast<double>(taken.second);
-      sqlite3_result_double(context, sum / 2);
-    }
   }
 }
 
@@ -273,15 +343,21 @@ struct ModeResult {
   bool found;
 };
 
-uint64_t key_of(int64_t value) { return int_key(value); }
+template <typename T>
+uint64_t key_of(T value) {
+  return int_key(value);
+}
 uint64_t key_of(double value) { return real_key(value); }
 
 // Whether the first zero of `values` is negative.
+template <typename T>
+bool first_zero_negative(const T*, int64_t) {
+  return false;
+}
 bool first_zero_negative(const double* values, int64_t size) {
   const double* zero = std::find(values, values + size, 0.0);
   return zero != values + size && std::signbit(*zero);
 }
-bool first_zero_negative(const int64_t*, int64_t) { return false; }
 
 // Counts collected values in a hash table. Gives up (false) once more than one value in 32 is
 // distinct, or when out of memory: sorting in place then needs no memory beyond the values, and
@@ -307,7 +383,7 @@ bool mode_by_hashing(const T* values, int64_t size, ModeResult<T>* result) {
     if constexpr (std::is_same_v<T, double>) {
       result->value = real_of_key(mode.key, first_zero_negative(values, size));
     } else {
-      result->value = int_of_key(mode.key);
+      result->value = static_cast<T>(int_of_key(mode.key));
     }
   }
   return true;
@@ -353,11 +429,6 @@ constexpr int64_t kTableSlack = int64_t{1} << 16;
 // sign of the first zero, and one key stands for all zeros. False when out of memory.
 bool collect_counted(ModeState* state) {
   OrderState* values = &state->values;
-  const int64_t capacity = std::max<int64_t>(64, state->counted * 2);
-  values->values = std::malloc(static_cast<size_t>(capacity) * 8);
-  if (values->values == nullptr) return false;
-  values->capacity = capacity;
-  values->count = 0;
   const CountTable& table = state->table;
   // The slots are visited with an odd stride, which reaches each of them once: in slot order the
   // keys would come in the order of their hashes, and counting them again at the end would pile
@@ -366,10 +437,11 @@ bool collect_counted(ModeState* state) {
   for (uint64_t i = 0; i <= mask; ++i) {
     const CountSlot& slot = table.slots[(i * 0x9E3779B97F4A7C15ULL) & mask];
     for (int64_t k = 0; k < slot.count; ++k) {
-      if (values->is_real != 0) {
-        real_values(values)[values->count++] = real_of_key(slot.key, state->negative_zero != 0);
-      } else {
-        int_values(values)[values->count++] = int_of_key(slot.key);
+      if (!(state->real_keys != 0
+                ? append_real(values, real_of_key(slot.key, state->negative_zero != 0))
+                : append_int(values, int_of_key(slot.key)))) {
+        free_values(values);
+        return false;
       }
     }
   }
@@ -382,36 +454,46 @@ bool collect_counted(ModeState* state) {
 // False when out of memory.
 bool mode_count(ModeState* state, sqlite3_value* x, int type) {
   OrderState* values = &state->values;
-  if (values->values != nullptr) {
-    return append_in_place(values, x, type) || append_value(values, x, type, nullptr);
-  }
+  if (values->values != nullptr) return append_value(values, x, type, nullptr);
   const bool real_value = type != SQLITE_INTEGER;
   if (state->table.slots == nullptr) {
     if (!resize_table(&state->table, 64)) return false;
-    values->is_real = real_value ? 1 : 0;
-  } else if (real_value && values->is_real == 0) {
+    state->real_keys = real_value ? 1 : 0;
+  } else if (real_value && state->real_keys == 0) {
     // Integers become doubles; integers that convert to the same double are merged.
     const auto as_real = [](uint64_t key) {
       return real_key(static_cast<double>(int_of_key(key)));
     };
     if (!rehash(&state->table, state->table.size, as_real)) return false;
-    values->is_real = 1;
+    state->real_keys = 1;
   }
-  const double real = values->is_real != 0 ? sqlite3_value_double(x) : 0.0;
-  const uint64_t key = values->is_real != 0 ? real_key(real) : int_key(sqlite3_value_int64(x));
+  const double real = state->real_keys != 0 ? sqlite3_value_double(x) : 0.0;
+  const uint64_t key = state->real_keys != 0 ? real_key(real) : int_key(sqlite3_value_int64(x));
   CountTable* table = &state->table;
   if (find_slot(*table, key)->count == 0 && (table->distinct + 1) * 2 > table->size) {
     if (table->size * 2 > state->counted + kTableSlack) {
-      if (!collect_counted(state)) return false;
-      return append_value(values, x, type, nullptr);
+      return collect_counted(state) && append_value(values, x, type, nullptr);
     }
     if (!resize_table(table, table->size * 2)) return false;
   }
-  if (add_count(table, key, 1) && key == 0 && values->is_real != 0) {
+  if (add_count(table, key, 1) && key == 0 && state->real_keys != 0) {
     state->negative_zero = std::signbit(real) ? 1 : 0;
   }
   ++state->counted;
   return true;
+}
+
+// The mode of the values collected in `state`; frees them.
+template <typename T>
+void collected_mode_result(sqlite3_context* context, OrderState* state, T* values) {
+  const ModeResult<T> mode = mode_of(values, state->count);
+  free_values(state);
+  if (!mode.found) return;
+  if constexpr (std::is_same_v<T, double>) {
+    sqlite3_result_double(context, mode.value);
+  } else {
+    sqlite3_result_int64(context, mode.value);
+  }
 }
 
 OrderState* existing_order_state(sqlite3_context* context) {
@@ -458,10 +540,9 @@ void modeStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
   // the table's type.
   if (state->values.values != nullptr) {
     if (append_in_place(&state->values, x, type)) return;
-  } else if (state->table.slots != nullptr &&
-             (type == SQLITE_INTEGER || state->values.is_real != 0)) {
-    const uint64_t key = state->values.is_real != 0 ? real_key(sqlite3_value_double(x))
-                                                    : int_key(sqlite3_value_int64(x));
+  } else if (state->table.slots != nullptr && (type == SQLITE_INTEGER || state->real_keys != 0)) {
+    const uint64_t key =
+        state->real_keys != 0 ? real_key(sqlite3_value_double(x)) : int_key(sqlite3_value_int64(x));
     CountSlot* slot = find_slot(state->table, key);
     if (slot->count != 0) {
       ++slot->count;
@@ -475,28 +556,24 @@ void modeStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
 void modeFinal(sqlite3_context* context) {
   auto* state = static_cast<ModeState*>(sqlite3_aggregate_context(context, 0));
   if (state == nullptr) return;
-  const bool is_real = state->values.is_real != 0;
+  OrderState* values = &state->values;
   if (state->table.slots != nullptr) {
     const ModeKey mode = most_counted(state->table);
     free_table(&state->table);
     if (!mode.found) return;
-    if (is_real) {
+    if (state->real_keys != 0) {
       sqlite3_result_double(context, real_of_key(mode.key, state->negative_zero != 0));
     } else {
       sqlite3_result_int64(context, int_of_key(mode.key));
     }
-    return;
-  }
-  OrderState* values = &state->values;
-  if (values->values == nullptr) return;
-  if (is_real) {
-    const ModeResult<double> mode = mode_of(real_values(values), values->count);
-    free_values(values);
-    if (mode.found) sqlite3_result_double(context, mode.value);
-  } else {
-    const ModeResult<int64_t> mode = mode_of(int_values(values), values->count);
-    free_values(values);
-    if (mode.found) sqlite3_result_int64(context, mode.value);
+  } else if (values->values != nullptr) {
+    if (values->cells == kInt32Cells) {
+      collected_mode_result(context, values, int32_cells(values));
+    } else if (values->cells == kInt64Cells) {
+      collected_mode_result(context, values, int64_cells(values));
+    } else {
+      collected_mode_result(context, values, real_cells(values));
+    }
   }
 }
 

@@ -5,13 +5,14 @@
 // zero-filled aggregate context and owns its memory from the first value until the final
 // callback, which always frees it. NULL values are ignored. variance and stdev use the sample
 // divisor n - 1 and give 0.0 for fewer than two values. median, the quartiles and quantile keep
-// every value of the group, 8 bytes each, in one flat array and select their result in place in
-// linear time. mode counts the distinct values in a hash table as they come; when most values
-// turn out distinct it keeps the values instead (the table never takes more than twice their
-// memory plus 1 MiB) and counts them at the end, sorting when hashing would take more memory.
-// An all-integer group is computed on 64-bit integers; a group holding any other value (real, or
-// text and blobs read as numbers) is computed on doubles, so results do not depend on the order
-// of the rows. The only SQL error is SQLite's out-of-memory error.
+// every value of the group in one flat array, 4 bytes each while all are integers of 32 bits and
+// 8 bytes otherwise, and select their result in place in linear time. mode counts the distinct
+// values in a hash table as they come; when most values turn out distinct it keeps the values
+// instead (the table never takes more than twice their memory plus 1 MiB) and counts them at the
+// end, sorting when hashing would take more memory. An all-integer group is computed on 64-bit
+// integers; a group holding any other value (real, or text and blobs read as numbers) is computed
+// on doubles, so results do not depend on the order of the rows. The only SQL error is SQLite's
+// out-of-memory error.
 #ifndef ZARQUEL_SQLITE_FUNCTIONS_AGGREGATE_FUNCTIONS_H_
 #define ZARQUEL_SQLITE_FUNCTIONS_AGGREGATE_FUNCTIONS_H_
 
@@ -27,12 +28,16 @@ struct VarianceState {
   int64_t count;  // non-NULL values stepped
 };
 
+// The kinds of cells of an OrderState: every value of a group as a 32-bit integer while all of
+// them are integers that fit, as a 64-bit integer while all are integers, else as a double.
+enum OrderCells : int64_t { kInt32Cells, kInt64Cells, kRealCells };
+
 // Aggregate context of median, the quartiles and quantile; mode's values once it stops counting.
 struct OrderState {
-  void* values;      // owned: `count` cells, int64_t or double by `is_real`; null before the first
-  int64_t count;     // values stepped
+  void* values;      // owned: `capacity` cells of kind `cells`; null before the first value
+  int64_t count;     // values stepped, in the first `count` cells
   int64_t capacity;  // cells allocated for `values`
-  int64_t is_real;   // 0: values stored as 64-bit integers, 1: as doubles
+  int64_t cells;     // an OrderCells, set by the first value
   double fraction;   // quantile only: the fraction of the first counted row
 };
 
@@ -54,8 +59,9 @@ struct CountTable {
 struct ModeState {
   CountTable table;       // the distinct values and their counts
   int64_t counted;        // values counted in the table
+  int64_t real_keys;      // 0: the keys are integers', 1: doubles'
   int64_t negative_zero;  // 1: the first zero counted as a double was -0.0
-  OrderState values;      // every value, once counting gave up; `values.is_real` is the key type
+  OrderState values;      // every value, once counting gave up
 };
 
 void varianceStep(sqlite3_context* context, int argc, sqlite3_value** argv);
