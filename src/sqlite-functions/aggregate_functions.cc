@@ -45,8 +45,8 @@ bool widen_cells(OrderState* state, int64_t cells) {
         static_cast<unsigned char*>(std::realloc(bytes, static_cast<size_t>(state->capacity) * 8));
     if (bytes == nullptr) return false;
     state->values = bytes;
-    // From the last value down: the 8 bytes of value i cover the 4 of values i and i + 1, which
-    // are read by then.
+    // From the last value down: the 8 bytes of value i take the place of the 4-byte values 2i
+    // and 2i + 1, which are read by then.
     for (int64_t i = state->count - 1; i >= 0; --i) {
       int32_t value;
       std::memcpy(&value, bytes + i * 4, sizeof value);
@@ -419,9 +419,9 @@ ModeResult<T> mode_of(T* values, int64_t size) {
   return mode_by_sorting(values, size);
 }
 
-// The counting table may hold this many slots beyond one for each value counted: below that the
-// table's 16 bytes a slot, at most half of them used, never take more than twice the memory of
-// the values it counts plus 1 MiB.
+// The counting table may hold this many slots beyond one for every two values counted: its 16
+// bytes a slot then never take more than the values would as 8-byte cells, plus 1 MiB. It gives
+// up when it would grow beyond that, once more than a quarter of the values are distinct.
 constexpr int64_t kTableSlack = int64_t{1} << 16;
 
 // Gives up counting: writes every counted value into `state->values`, each key as often as it
@@ -471,7 +471,7 @@ bool mode_count(ModeState* state, sqlite3_value* x, int type) {
   const uint64_t key = state->real_keys != 0 ? real_key(real) : int_key(sqlite3_value_int64(x));
   CountTable* table = &state->table;
   if (find_slot(*table, key)->count == 0 && (table->distinct + 1) * 2 > table->size) {
-    if (table->size * 2 > state->counted + kTableSlack) {
+    if (table->size * 2 > state->counted / 2 + kTableSlack) {
       return collect_counted(state) && append_value(values, x, type, nullptr);
     }
     if (!resize_table(table, table->size * 2)) return false;

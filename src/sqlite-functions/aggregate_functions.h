@@ -7,12 +7,12 @@
 // divisor n - 1 and give 0.0 for fewer than two values. median, the quartiles and quantile keep
 // every value of the group in one flat array, 4 bytes each while all are integers of 32 bits and
 // 8 bytes otherwise, and select their result in place in linear time. mode counts the distinct
-// values in a hash table as they come; when most values turn out distinct it keeps the values
-// instead (the table never takes more than twice their memory plus 1 MiB) and counts them at the
-// end, sorting when hashing would take more memory. An all-integer group is computed on 64-bit
-// integers; a group holding any other value (real, or text and blobs read as numbers) is computed
-// on doubles, so results do not depend on the order of the rows. The only SQL error is SQLite's
-// out-of-memory error.
+// values in a hash table as they come; when many values turn out distinct it keeps the values
+// instead (the table never takes more memory than they would as 8-byte cells, plus 1 MiB) and
+// counts them at the end, sorting when hashing would take more memory. An all-integer group is
+// computed on 64-bit integers; a group holding any other value (real, or text and blobs read as
+// numbers) is computed on doubles, so results do not depend on the order of the rows. The only SQL
+// error is SQLite's out-of-memory error.
 #ifndef ZARQUEL_SQLITE_FUNCTIONS_AGGREGATE_FUNCTIONS_H_
 #define ZARQUEL_SQLITE_FUNCTIONS_AGGREGATE_FUNCTIONS_H_
 
@@ -71,9 +71,9 @@ void stdevFinal(sqlite3_context* context);
 void modeStep(sqlite3_context* context, int argc, sqlite3_value** argv);
 void modeFinal(sqlite3_context* context);
 
-void orderStep(sqlite3_context* context, int argc, sqlite3_value** argv);  // median, quartiles
-void modeStepArg(sqlite3_context* context, int argc,
-                 sqlite3_value** argv);  // quantile(x, fraction)
+// The steps of median and the quartiles (x), and of quantile (x, fraction).
+void orderStep(sqlite3_context* context, int argc, sqlite3_value** argv);
+void modeStepArg(sqlite3_context* context, int argc, sqlite3_value** argv);
 void medianFinal(sqlite3_context* context);
 void lowerQuartileFinal(sqlite3_context* context);
 void upperQuartileFinal(sqlite3_context* context);
