@@ -449,15 +449,31 @@ bool collect_counted(ModeState* state) {
   return true;
 }
 
+// Counts `key`, the key of `real` when the keys are doubles'; false, changing nothing, when the
+// key is new and the table full.
+inline bool count_key(ModeState* state, uint64_t key, double real) {
+  CountTable& table = state->table;
+  CountSlot* slot = find_slot(table, key);
+  if (slot->count == 0) {
+    if ((table.distinct + 1) * 2 > table.size) return false;
+    slot->key = key;
+    ++table.distinct;
+    if (key == 0 && state->real_keys != 0) state->negative_zero = std::signbit(real) ? 1 : 0;
+  }
+  ++slot->count;
+  ++state->counted;
+  return true;
+}
+
 // Counts `x` (numeric type `type`, not NULL) in every case the step's fast path leaves: the first
-// value, a new key, the first value that is not an integer in an integer table, and collecting.
-// False when out of memory.
+// value, the first value that is not an integer in an integer table, a new key in a full table,
+// and collecting. False when out of memory.
 bool mode_count(ModeState* state, sqlite3_value* x, int type) {
   OrderState* values = &state->values;
   if (values->values != nullptr) return append_value(values, x, type, nullptr);
   const bool real_value = type != SQLITE_INTEGER;
   if (state->table.slots == nullptr) {
-    if (!resize_table(&state->table, 64)) return false;
+    if (!resize_table(&state->table, 16)) return false;
     state->real_keys = real_value ? 1 : 0;
   } else if (real_value && state->real_keys == 0) {
     // Integers become doubles; integers that convert to the same double are merged.
@@ -469,18 +485,12 @@ bool mode_count(ModeState* state, sqlite3_value* x, int type) {
   }
   const double real = state->real_keys != 0 ? sqlite3_value_double(x) : 0.0;
   const uint64_t key = state->real_keys != 0 ? real_key(real) : int_key(sqlite3_value_int64(x));
+  if (count_key(state, key, real)) return true;
   CountTable* table = &state->table;
-  if (find_slot(*table, key)->count == 0 && (table->distinct + 1) * 2 > table->size) {
-    if (table->size * 2 > state->counted / 2 + kTableSlack) {
-      return collect_counted(state) && append_value(values, x, type, nullptr);
-    }
-    if (!resize_table(table, table->size * 2)) return false;
+  if (table->size * 2 > state->counted / 2 + kTableSlack) {
+    return collect_counted(state) && append_value(values, x, type, nullptr);
   }
-  if (add_count(table, key, 1) && key == 0 && state->real_keys != 0) {
-    state->negative_zero = std::signbit(real) ? 1 : 0;
-  }
-  ++state->counted;
-  return true;
+  return resize_table(table, table->size * 2) && count_key(state, key, real);
 }
 
 // The mode of the values collected in `state`; frees them.
@@ -536,18 +546,16 @@ void modeStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_error_nomem(context);
     return;
   }
-  // The common cases: a value appended to the collected ones, or a key already in the table, of
-  // the table's type.
+  // The common cases: a value appended to the collected ones, or one counted in a table of keys
+  // of its type that has room.
   if (state->values.values != nullptr) {
     if (append_in_place(&state->values, x, type)) return;
-  } else if (state->table.slots != nullptr && (type == SQLITE_INTEGER || state->real_keys != 0)) {
-    const uint64_t key =
-        state->real_keys != 0 ? real_key(sqlite3_value_double(x)) : int_key(sqlite3_value_int64(x));
-    CountSlot* slot = find_slot(state->table, key);
-    if (slot->count != 0) {
-      ++slot->count;
-      ++state->counted;
-      return;
+  } else if (state->table.slots != nullptr) {
+    if (state->real_keys != 0) {
+      const double real = sqlite3_value_double(x);
+      if (count_key(state, real_key(real), real)) return;
+    } else if (type == SQLITE_INTEGER) {
+      if (count_key(state, int_key(sqlite3_value_int64(x)), 0.0)) return;
     }
   }
   if (!mode_count(state, x, type)) sqlite3_result_error_nomem(context);

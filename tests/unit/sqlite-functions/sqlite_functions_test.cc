@@ -603,6 +603,7 @@ TEST_F(SqlAggregates, ModeOfLongGroups) {
        true},
       {"CASE WHEN i = 1 THEN 0 WHEN i % 2 = 0 THEN -0.0 ELSE i + 0.5 END", 1000, Real(0.0)},
       {"CASE WHEN i = 1 THEN -0.0 WHEN i % 2 = 0 THEN 0 ELSE i + 0.5 END", 1000, Real(0.0), true},
+      {"CASE WHEN i = 2 THEN -0.0 WHEN i % 2 = 0 THEN 0.0 ELSE i + 0.5 END", 1000, Real(0.0), true},
       // An integer table with many keys turns real at its last row; 2^53 + 1 becomes 2^53.
       {"CASE WHEN i = 10000 THEN 0.5 WHEN i % 2 = 0 THEN 9007199254740993 "
        "WHEN i % 4 = 1 THEN 9007199254740992 ELSE i END",
