@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   measure(db, "median, generated rows", series + "SELECT median(x) FROM c");
   measure(db, "count, generated rows (baseline)", series + "SELECT count(x) FROM c");
   measure(db, "create table", "CREATE TABLE t AS " + series + "SELECT x, x + 0.5 AS r FROM c", 1);
-  measure(db, "count (scan baseline)", "SELECT count(x) FROM t");
+  measure(db, "scan baseline", "SELECT count(x) FROM t");
   measure(db, "median, ascending integers", "SELECT median(x) FROM t");
   measure(db, "median, descending integers", "SELECT median(-x) FROM t");
   measure(db, "median, ascending reals", "SELECT median(r) FROM t");

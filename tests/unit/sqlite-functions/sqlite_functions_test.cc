@@ -539,6 +539,92 @@ TEST_F(SqlAggregates, LongSortedGroups) {
   ExpectSame(Null(), Eval("mode(x) " + descending), "mode of distinct values");
 }
 
+// The order statistics keep integers in 4 bytes while they fit in 32 bits: a wider integer or a
+// real later in the group widens the values kept so far, in short groups and in long ones.
+TEST_F(SqlAggregates, OrderStatisticsAcrossValueWidths) {
+  const std::vector<AggregateCase> cases = {
+      {"median(x)", "2147483647,2147483648,1", Int(2147483647)},
+      {"median(x)", "-2147483648,-2147483649,0,5", Real(-1073741824.0)},
+      {"median(x)", "1,2,4294967296,3.5", Real(2.75)},
+      {"median(x)", "1,2,3.5", Real(2.0)},
+      {"median(x)", "9223372036854775807,1,2", Int(2)},
+      {"quantile(x, 1.0)", "-5,2147483648,7", Int(2147483648)},
+      {"lower_quartile(x)", "3000000000,1,2,3", Real(1.5)},
+      {"upper_quartile(x)", "-3000000000,-1,-2,-3,-4", Int(-2)},
+      {"mode(x)", "2147483648,1,2147483648", Int(2147483648)},
+  };
+  for (const AggregateCase& c : cases) {
+    ExpectSame(c.expected, Over(c.aggregate, c.values), c.aggregate + " of " + c.values);
+  }
+  const std::vector<Case> long_cases = {
+      {"CASE WHEN i = 150000 THEN 1099511627776 ELSE i END", Real(150001.5)},
+      {"CASE WHEN i = 150000 THEN 0.5 ELSE i END", Real(150000.0)},
+      {"CASE WHEN i = 1000 THEN 1099511627776 WHEN i = 200000 THEN 0.5 ELSE i END", Real(150000.5)},
+      {"CASE WHEN i = 299999 THEN -1099511627776 ELSE i * 2 END", Real(299999.0)},
+  };
+  for (const Case& c : long_cases) {
+    const std::string sql =
+        "median(x) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT "
+        "i + 1 FROM c WHERE i < 300000) SELECT " +
+        c.sql + " AS x FROM c)";
+    ExpectSame(c.expected, Eval(sql), sql);
+  }
+}
+
+// mode counts distinct values in a table as they come and, once most values turn out distinct
+// (here the first 34000), keeps the values and counts them at the end: by hashing when few of
+// them are distinct, else by sorting. Each row's group is i = 1 .. rows with x = `value`. The
+// first zero of a group gives the sign of a zero mode, whichever way it was counted.
+TEST_F(SqlAggregates, ModeOfLongGroups) {
+  struct LongCase {
+    std::string value;
+    int rows;
+    Value expected;
+    bool negative = false;  // a zero result: -0.0
+  };
+  const std::string seven = "WHEN i % 3 = 0 THEN 7 ELSE i % 1000 + 100000 END";
+  const std::string zero = "WHEN i % 3 = 0 THEN 0.0 ELSE i % 1000 + 0.25 END";
+  const std::vector<LongCase> cases = {
+      {"CASE " + seven, 300000, Int(7)},                          // counted throughout
+      {"CASE WHEN i <= 34000 THEN i " + seven, 1200000, Int(7)},  // then hashed
+      {"CASE WHEN i <= 34000 THEN i " + seven, 100000, Int(7)},   // then sorted
+      {"CASE WHEN i <= 34000 THEN i ELSE i % 2 + 100000 END", 100000, Null()},
+      {"CASE WHEN i <= 34000 THEN i ELSE i % 2 + 100000 END", 100001, Int(100001)},
+      // Kept values that widen to 64-bit integers, or that are wide from the start, or reals.
+      {"CASE WHEN i <= 34000 THEN i WHEN i % 3 = 0 THEN 3000000000 ELSE i % 1000 END", 100000,
+       Int(3000000000)},
+      {"CASE WHEN i <= 34000 THEN i * 4294967296 " + seven, 100000, Int(7)},
+      {"CASE WHEN i <= 34000 THEN i WHEN i = 50000 THEN 0.5 " + seven, 100000, Real(7.0)},
+      {"CASE WHEN i = 1 THEN -0.0 WHEN i <= 34000 THEN i + 0.5 " + zero, 100000, Real(0.0), true},
+      {"CASE WHEN i = 1 THEN -0.0 WHEN i <= 34000 THEN i + 0.5 " + zero, 1200000, Real(0.0), true},
+      {"CASE WHEN i <= 34000 THEN i + 0.5 WHEN i = 34002 THEN -0.0 " + zero, 100000, Real(0.0),
+       true},
+      {"CASE WHEN i <= 34000 THEN i + 0.5 WHEN i = 34002 THEN -0.0 " + zero, 1200000, Real(0.0),
+       true},
+      {"CASE WHEN i = 1 THEN 0 WHEN i % 2 = 0 THEN -0.0 ELSE i + 0.5 END", 1000, Real(0.0)},
+      {"CASE WHEN i = 1 THEN -0.0 WHEN i % 2 = 0 THEN 0 ELSE i + 0.5 END", 1000, Real(0.0), true},
+      {"CASE WHEN i = 2 THEN -0.0 WHEN i % 2 = 0 THEN 0.0 ELSE i + 0.5 END", 1000, Real(0.0), true},
+      // An integer table with many keys turns real at its last row; 2^53 + 1 becomes 2^53.
+      {"CASE WHEN i = 10000 THEN 0.5 WHEN i % 2 = 0 THEN 9007199254740993 "
+       "WHEN i % 4 = 1 THEN 9007199254740992 ELSE i END",
+       10000, Real(9007199254740992.0)},
+      {"CASE WHEN i = 10000 THEN 0.5 WHEN i % 2 = 0 THEN 9007199254740993 "
+       "WHEN i % 4 = 1 THEN 9007199254740992 ELSE i END",
+       9999, Int(9007199254740993)},
+  };
+  for (const LongCase& c : cases) {
+    const std::string sql =
+        "mode(x) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM c WHERE i < " +
+        std::to_string(c.rows) + ") SELECT " + c.value + " AS x FROM c)";
+    const Value v = Eval(sql);
+    ExpectSame(c.expected, v, sql);
+    if (c.expected.type == SQLITE_FLOAT && c.expected.d == 0.0) {
+      EXPECT_EQ(c.negative, std::signbit(v.d)) << sql;
+    }
+  }
+}
+
 TEST_F(SqlAggregates, ConfidenceIntervalsOfTheMean) {
   // 2, 4, 4, 4, 5, 5, 7, 9: n = 8, sample variance 32 / 7; t(7, 0.95) = 2.364624252,
   // t(7, 0.99) = 3.499483297 (tables, ten digits).
@@ -560,9 +646,9 @@ TEST_F(SqlAggregates, ConfidenceIntervalsOfTheMean) {
     ExpectSame(c.expected, Over(c.aggregate, c.values), c.aggregate + " of " + c.values);
   }
   // Table values hold ten digits.
-  const std::vector<std::pair<std::string, double>> tabled = {
-      {"ci95(x)", 2.364624252 * sem8}, {"ci(x, 0.95)", 2.364624252 * sem8},
-      {"ci(x, 0.99)", 3.499483297 * sem8}};
+  const std::vector<std::pair<std::string, double>> tabled = {{"ci95(x)", 2.364624252 * sem8},
+                                                              {"ci(x, 0.95)", 2.364624252 * sem8},
+                                                              {"ci(x, 0.99)", 3.499483297 * sem8}};
   for (const auto& [aggregate, expected] : tabled) {
     const Value v = Over(aggregate, eight);
     ASSERT_EQ(v.type, SQLITE_FLOAT) << aggregate;
