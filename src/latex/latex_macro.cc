@@ -76,6 +76,7 @@ void ZqLatex::defmacro(const Directive& d) {
         print_warning("warning: DEFMACRO macro \\" + name + " is empty: its value is NULL");
       }
       text_check.check("\\" + name, formatted);
+      text_check.report();
     }
   }
 

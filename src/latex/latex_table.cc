@@ -170,6 +170,7 @@ void ZqLatex::table(size_t ln, size_t indent, const std::string& query, const Ta
       add_cell(c, start);
     }
   }
+  text_check.report();
 
   // Every row is as long: the cells filled with spaces on the left to the
   // width of their column, the separators and the row end.

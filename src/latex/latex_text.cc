@@ -64,28 +64,32 @@ bool is_special(char c) { return kClasses.is(c, kMarkup); }
 
 }  // namespace
 
-bool LatexTextCheck::warns(const std::string& text) const {
-  for (size_t i = 0; i < text.size(); ++i) {
+size_t LatexTextCheck::next_warned(const std::string& text, size_t from) const {
+  for (size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
     if (is_special(c) && (i == 0 || text[i - 1] != '\\') && warned_.find(c) == std::string::npos)
-      return true;
+      return i;
   }
-  return false;
+  return std::string::npos;
 }
 
 void LatexTextCheck::check(const std::string& where, const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = next_warned(text, 0); i != std::string::npos; i = next_warned(text, i + 1)) {
     const char c = text[i];
-    if (!is_special(c) || (i > 0 && text[i - 1] == '\\')) continue;
-    if (warned_.find(c) != std::string::npos) continue;
     warned_ += c;
-    print_warning("warning: " + keyword_ + " " + where + ": '" + c + "' in '" + single_line(text) +
-                  "' is special in LaTeX; REFORMAT(escape) writes it as text");
+    held_.push_back("warning: " + keyword_ + " " + where + ": '" + c + "' in '" +
+                    single_line(text) + "' is special in LaTeX; REFORMAT(escape) writes it as text");
   }
 }
 
 void LatexTextCheck::check_cell(unsigned int row, unsigned int col, const std::string& text) {
-  if (warns(text)) check("row " + std::to_string(row) + " column " + std::to_string(col), text);
+  if (next_warned(text, 0) != std::string::npos)
+    check("row " + std::to_string(row) + " column " + std::to_string(col), text);
+}
+
+void LatexTextCheck::report() {
+  for (const std::string& warning : held_) print_warning(warning);
+  held_.clear();
 }
 
 std::string latex_line_text(const std::string& value, LatexSlot slot) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "reformat/cell_markup.h"
 
@@ -23,18 +24,22 @@ class LatexTextCheck {
   // `keyword` names the directive in the warnings.
   explicit LatexTextCheck(std::string keyword) : keyword_(std::move(keyword)) {}
   // Checks `text` as written; `where` names it after the keyword ("\avg",
-  // "row 0 column 1").
+  // "row 0 column 1"). The warnings are held until report().
   void check(const std::string& where, const std::string& text);
   // The same for a table cell, named "row R column C".
   void check_cell(unsigned int row, unsigned int col, const std::string& text);
+  // Prints the warnings held, in the order found; the directive calls it
+  // once its result is complete, so that one that fails prints none.
+  void report();
 
  private:
-  // Whether `text` holds a character to warn about that has not been warned
-  // about yet.
-  bool warns(const std::string& text) const;
+  // The index of the first character of `text` from `from` on to warn
+  // about (special, no backslash before it, not warned about yet), or npos.
+  size_t next_warned(const std::string& text, size_t from) const;
 
   std::string keyword_;
-  std::string warned_;  // the characters warned about
+  std::string warned_;              // the characters warned about
+  std::vector<std::string> held_;  // the warnings not printed yet
 };
 
 // What a value in a line that the LaTeX processor generates cannot carry
