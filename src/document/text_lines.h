@@ -6,9 +6,10 @@
 // (the driver keeps it for the write-back, which compares the file with
 // it), and the text of the lines that replace() and push_back() put in,
 // which it copies into chunks of its own. Text once kept never changes or
-// moves, so a view that operator[] returns stays valid as long as the
-// TextLines lives (or a TextPieces taken from it), whatever is replaced
-// meanwhile; a copy of a TextLines shares the text. Every line is followed
+// moves, so a view that operator[] returns stays valid until the TextLines
+// is destroyed or assigned to (or as long as a TextPieces taken from it
+// lives), whatever is replaced meanwhile; a copy of a TextLines shares the
+// text. Every line is followed
 // in its text by its line end, so that lines that follow each other there
 // are written out as one piece.
 //

@@ -20,9 +20,9 @@ class DocumentSink {
 
   // Takes the document `name`, processed into `lines`, with the data files
   // it made in `batch`; `skipped` when its processor left it as read;
-  // `as_read`, what was read of its file (empty for standard input), which
-  // the lines may view. Reports a document that was not skipped as
-  // finished. Errors leave as std::runtime_error.
+  // `as_read`, what was read of its file (never null; an empty snapshot for
+  // standard input), which the lines may view. Reports a document that was
+  // not skipped as finished. Errors leave as std::runtime_error.
   virtual void take(const std::string& name, const TextLines& lines, FileBatch& batch, bool skipped,
                     std::shared_ptr<const FileSnapshot> as_read) = 0;
 

@@ -420,8 +420,10 @@ ModeResult<T> mode_of(T* values, int64_t size) {
 }
 
 // The counting table may hold this many slots beyond one for every two values counted: its 16
-// bytes a slot then never take more than the values would as 8-byte cells, plus 1 MiB. It gives
-// up when it would grow beyond that, once more than a quarter of the values are distinct.
+// bytes a slot then never take more than the values would as 8-byte cells, plus 1 MiB, once it
+// has grown (while it grows, the old table is there too). It gives up when it would grow beyond
+// that, once more than an eighth to a quarter of the values are distinct (its sizes are powers
+// of two).
 constexpr int64_t kTableSlack = int64_t{1} << 16;
 
 // Gives up counting: writes every counted value into `state->values`, each key as often as it
@@ -592,7 +594,7 @@ void orderStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
   order_step(context, argv[0], type, nullptr);
 }
 
-void modeStepArg(sqlite3_context* context, int argc, sqlite3_value** argv) {
+void orderStepArg(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ZQ_CHECK_ARGC(argc == 2, "argc==2");
   const int type = step_type(argv[0]);
   if (type == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;

@@ -8,7 +8,8 @@
 // every value of the group in one flat array, 4 bytes each while all are integers of 32 bits and
 // 8 bytes otherwise, and select their result in place in linear time. mode counts the distinct
 // values in a hash table as they come; when many values turn out distinct it keeps the values
-// instead (the table never takes more memory than they would as 8-byte cells, plus 1 MiB) and
+// instead (the table, once grown, never takes more memory than they would as 8-byte cells,
+// plus 1 MiB) and
 // counts them at the end, sorting when hashing would take more memory. An all-integer group is
 // computed on 64-bit integers; a group holding any other value (real, or text and blobs read as
 // numbers) is computed on doubles, so results do not depend on the order of the rows. The only SQL
@@ -73,7 +74,7 @@ void modeFinal(sqlite3_context* context);
 
 // The steps of median and the quartiles (x), and of quantile (x, fraction).
 void orderStep(sqlite3_context* context, int argc, sqlite3_value** argv);
-void modeStepArg(sqlite3_context* context, int argc, sqlite3_value** argv);
+void orderStepArg(sqlite3_context* context, int argc, sqlite3_value** argv);
 void medianFinal(sqlite3_context* context);
 void lowerQuartileFinal(sqlite3_context* context);
 void upperQuartileFinal(sqlite3_context* context);

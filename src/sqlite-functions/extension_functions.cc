@@ -77,7 +77,7 @@ const AggregateRow kAggregateRows[] = {
     {"median", 1, orderStep, medianFinal},
     {"lower_quartile", 1, orderStep, lowerQuartileFinal},
     {"upper_quartile", 1, orderStep, upperQuartileFinal},
-    {"quantile", 2, modeStepArg, quantileFinal},
+    {"quantile", 2, orderStepArg, quantileFinal},
     {"sem", 1, varianceStep, semFinal},
     {"ci95", 1, varianceStep, ci95Final},
     {"ci", 2, ciStep, ciFinal},

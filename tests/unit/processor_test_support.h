@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -62,8 +63,9 @@ class ProcessorTest : public InMemoryDatabaseTest {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(connected);
 
+    // Lines that view the text as read, as the driver gives them.
     TextLines lines;
-    for (const std::string& line : split_lines(document)) lines.push_back(line);
+    lines.append_text(std::make_shared<const std::string>(document));
     ProcessorRun result;
     const RunDecisions decisions;
     testing::internal::CaptureStderr();

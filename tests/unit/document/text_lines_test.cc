@@ -350,6 +350,22 @@ TEST(Edits, ViewsAndCopiesStayIntactThroughLaterEdits) {
   testing::internal::GetCapturedStderr();
 }
 
+// A line too long for the chunks of short lines takes one of its own; the
+// short lines before and after it stay intact.
+TEST(Edits, ALongLineTakesAChunkOfItsOwn) {
+  testing::internal::CaptureStderr();
+  SharedRead doc("a\nb\n");
+  doc.lines.replace(1, 1, 0, std::string("short\n"), "T");
+  const std::string_view before = doc.lines[1];
+  const std::string long_line(40000, 'L');
+  doc.lines.replace(2, 2, 0, long_line + "\nafter\n", "T");
+  doc.lines.push_back("last");
+  EXPECT_EQ(before, "short");
+  EXPECT_EQ(doc.lines[2], long_line);
+  EXPECT_EQ(written(doc.lines), "a\nshort\n" + long_line + "\nafter\nb\nlast\n");
+  testing::internal::GetCapturedStderr();
+}
+
 // Edits anywhere, the edit point moving both ways, against a list of
 // strings that follows the rules: new lines take CR LF where most lines end
 // so.

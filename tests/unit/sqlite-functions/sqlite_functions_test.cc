@@ -724,7 +724,8 @@ TEST(SqlFunctionsDeathTest, WrongArgumentCountAborts) {
       {padcFunc, "padcFunc", 3, "argc==2"},
       {varianceStep, "varianceStep", 2, "argc==1"},
       {modeStep, "modeStep", 2, "argc==1"},
-      {modeStepArg, "modeStepArg", 1, "argc==2"},
+      {orderStep, "orderStep", 2, "argc==1"},
+      {orderStepArg, "orderStepArg", 1, "argc==2"},
       {ciStep, "ciStep", 1, "argc==2"},
   };
   for (const DeathCase& c : cases) {
