@@ -1,6 +1,6 @@
 // What the first reading of an import found out about the columns of one
 // batch of rows: the columns in the order of their first value in the
-// batch, with the narrowest type of their values, their counts, and the
+// batch, with the type widened to hold all their values, their counts, and the
 // first value that needs a closer look. ColumnChecks::type_batch() fills it
 // (on any thread), ColumnChecks::take_batch() adds it to what the batches
 // before it found, in input order; see there.

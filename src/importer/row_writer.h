@@ -7,7 +7,8 @@
 // own; the table must exist before the first row. Rows go in in the order
 // given. Empty values of columns typed BIGINT or DOUBLE PRECISION go in as
 // NULL. Database errors raise std::runtime_error, from insert() or from a
-// later flush() for rows the connection or the inserter held back.
+// later end_batch() or flush() for rows the connection or the inserter held
+// back.
 #ifndef ZARQUEL_IMPORTER_ROW_WRITER_H_
 #define ZARQUEL_IMPORTER_ROW_WRITER_H_
 
@@ -39,7 +40,8 @@ class RowWriter {
   void table_created() { created_table_ = true; }
 
   // Inserts one row: returns true when a row was inserted, false for a
-  // duplicate dropped by -d or a line without fields.
+  // duplicate dropped by -d or a line without fields. The texts of `batch`
+  // must last until the next end_batch() or flush().
   bool insert(const RowBatch& batch, const RowBatch::Row& row);
 
   // The batch of the rows inserted so far is about to go: rows held back

@@ -169,8 +169,9 @@ class SqlDatabase {
 
 // Inserts rows into one table, as the statement of each row's shape would,
 // but through one statement or one bulk transfer for all rows wherever the
-// engine allows. Made by SqlDatabase::row_inserter() inside a transaction;
-// it must go before its connection, and before that transaction ends.
+// engine allows. Made by SqlDatabase::row_inserter() or new_table_inserter()
+// inside a transaction; it must go before its connection, and before that
+// transaction ends.
 //
 // A shape is the statement that inserts one row alone, with the row's values
 // bound as text (or as NULL, for a NULL value) to $1, $2, ... in the row's
@@ -179,8 +180,11 @@ class SqlDatabase {
 // leaves out only columns without a default (as in a table it has just
 // created). A row that the table
 // rejects raises exactly the error that its shape's statement raises with
-// execute_deferred() (and no later than flush()); the rows after it do not
-// take effect.
+// execute_deferred() (and no later than release() or flush()); the rows
+// after it do not take effect. (Where an inserter of new_table_inserter()
+// holds many rows in one statement and the failure also ends the
+// transaction, such as a full disk, the statement named is that of the
+// statement's first row.)
 class SqlRowInserter {
  public:
   SqlRowInserter(SqlDatabase& db, std::vector<std::string> columns)

@@ -28,7 +28,9 @@ struct FileSnapshot {
 };
 
 // Reads the whole of `path` into `snapshot`; returns 0, or the error number
-// of the failure (EISDIR for a directory).
+// of the failure (EISDIR for a directory). A pipe or terminal that waits
+// for its text is read until a signal raises Interrupted (see
+// util/interrupt.h).
 int read_snapshot(const std::string& path, FileSnapshot& snapshot);
 
 #endif  // ZARQUEL_UTIL_FILE_SNAPSHOT_H_

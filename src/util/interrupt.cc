@@ -9,7 +9,7 @@
 #include <cerrno>
 
 namespace interrupt_detail {
-volatile sig_atomic_t g_signal = 0;
+std::atomic<int> g_signal{0};
 }  // namespace interrupt_detail
 
 namespace {
@@ -79,22 +79,24 @@ ssize_t read_interruptible(int fd, void* data, size_t size) {
     if (ready < 0 && errno != EINTR) return -1;
     if (ready <= 0 || watched[0].revents == 0) continue;  // The check ends it.
     // Readable, at its end or failed: the read tells which. Should another
-    // reader of a shared pipe have taken the bytes meanwhile, the read
-    // waits, as a plain one would.
+    // reader of a shared pipe have taken the bytes meanwhile, the read waits
+    // as a plain one would, or, on a descriptor that does not block, the
+    // wait begins again.
     const ssize_t n = ::read(fd, data, size);
-    if (n >= 0 || errno != EINTR) return n;
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return n;
   }
 }
 
 void request_interrupt(int signal) {
-  if (g_signal == 0) g_signal = signal;
+  int none = 0;
+  g_signal.compare_exchange_strong(none, signal);  // The first one stays.
   for (const std::atomic<const InterruptStop*>& slot : g_stops) {
     if (const InterruptStop* const stop = slot.load(std::memory_order_acquire)) stop->call();
   }
 }
 
 void clear_interrupt() {
-  g_signal = 0;
+  g_signal.store(0);
   char bytes[64];
   if (g_wake_read >= 0) {
     while (::read(g_wake_read, bytes, sizeof bytes) > 0) {

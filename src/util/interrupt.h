@@ -27,6 +27,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <utility>
@@ -56,16 +57,18 @@ class Interrupted final : public std::exception {
 void install_interrupt_handlers();
 
 namespace interrupt_detail {
-// The signal recorded, read at every safe point.
-extern volatile sig_atomic_t g_signal;
+// The signal recorded, read at every safe point (on any thread); lock-free,
+// so that the handler may write it.
+extern std::atomic<int> g_signal;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes the signal");
 }  // namespace interrupt_detail
 
 // The first SIGINT or SIGTERM that arrived, or 0.
-inline int interrupt_signal() { return interrupt_detail::g_signal; }
+inline int interrupt_signal() { return interrupt_detail::g_signal.load(); }
 
 // Raises Interrupted once a signal arrived.
 inline void check_interrupt() {
-  const int signal = interrupt_detail::g_signal;
+  const int signal = interrupt_signal();
   if (signal != 0) throw Interrupted(signal);
 }
 

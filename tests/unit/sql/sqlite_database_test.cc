@@ -381,7 +381,8 @@ TEST_F(SQLiteTest, NewTableInserterLandsRowsAsOneRowAtATime) {
 // and fails with its own statement's error, as with one row at a time.
 TEST_F(SQLiteTest, NewTableInserterFailsAsOneRowAtATime) {
   const std::string insert = "INSERT INTO f (seq,v) VALUES ($1,$2)";
-  for (const int failing : {0, 5, 63, 64, 200}) {
+  // In full statements of 128 rows and in the shorter ones of what is left.
+  for (const int failing : {0, 5, 63, 64, 200, 256, 290, 299}) {
     std::vector<std::string> errors;
     for (const bool many : {false, true}) {
       db.execute("CREATE TABLE f (seq BIGINT, v BIGINT CHECK (v < 100))");
