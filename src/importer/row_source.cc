@@ -316,8 +316,8 @@ bool RowSource::read(Slot& slot) {
   }
   batch.input = index_;
   const ImportInput& input = inputs_[index_];
-  slot.hashed = options_.pass == Pass::kFirst ? !spooling_
-                                              : options_.pass == Pass::kSecond && !input.spool;
+  slot.hashed =
+      options_.pass == Pass::kFirst ? !spooling_ : options_.pass == Pass::kSecond && !input.spool;
   slot.first_block = block_;
 
   // The cut-off line first, then blocks until one brings a line feed.
@@ -485,9 +485,8 @@ void RowSource::cut(Slot& slot) {
   while (begin < size && batch.nul_row == RowBatch::npos) {
     const void* const found = std::memchr(text + begin, '\n', size - begin);
     // Only the text of an input's end has a last line without a line feed.
-    const size_t end = found != nullptr
-                           ? static_cast<size_t>(static_cast<const char*>(found) - text)
-                           : size;
+    const size_t end =
+        found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text) : size;
     add_line(batch, line_before_end(text, begin, end), keys);
     ++lines;
     begin = end + 1;

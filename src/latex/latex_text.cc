@@ -78,7 +78,8 @@ void LatexTextCheck::check(const std::string& where, const std::string& text) {
     const char c = text[i];
     warned_ += c;
     held_.push_back("warning: " + keyword_ + " " + where + ": '" + c + "' in '" +
-                    single_line(text) + "' is special in LaTeX; REFORMAT(escape) writes it as text");
+                    single_line(text) +
+                    "' is special in LaTeX; REFORMAT(escape) writes it as text");
   }
 }
 

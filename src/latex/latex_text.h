@@ -38,7 +38,7 @@ class LatexTextCheck {
   size_t next_warned(const std::string& text, size_t from) const;
 
   std::string keyword_;
-  std::string warned_;              // the characters warned about
+  std::string warned_;             // the characters warned about
   std::vector<std::string> held_;  // the warnings not printed yet
 };
 

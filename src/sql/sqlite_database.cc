@@ -144,8 +144,8 @@ SQLiteRowInserter::SQLiteRowInserter(SQLiteDatabase& db, const std::string& tabl
                      static_cast<size_t>(sqlite3_column_count(probe)) == columns_.size();
   if (typed) {
     for (size_t i = 0; i < columns_.size(); ++i)
-      numeric_.push_back(
-          numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))) ? 1 : 0);
+      numeric_.push_back(numeric_affinity(sqlite3_column_decltype(probe, static_cast<int>(i))) ? 1
+                                                                                               : 0);
   }
   sqlite3_finalize(probe);
   if (!typed) return;
@@ -247,8 +247,8 @@ bool SQLiteRowInserter::run(sqlite3_stmt* stmt, size_t shape) {
 }
 
 std::runtime_error SQLiteRowInserter::failure(size_t shape) const {
-  return std::runtime_error("SQL query " + visible_nul(shapes_[shape].sql) + "\nFailed : " +
-                            failure_);
+  return std::runtime_error("SQL query " + visible_nul(shapes_[shape].sql) +
+                            "\nFailed : " + failure_);
 }
 
 void SQLiteRowInserter::insert_one(size_t shape, const SqlValue* values) {

@@ -42,8 +42,8 @@ class StandardInput {
     const int fd = mkstemp(templ);
     if (fd < 0) return;
     unlink(templ);
-    const bool written = write(fd, content.data(), content.size()) ==
-                         static_cast<ssize_t>(content.size());
+    const bool written =
+        write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     saved_ = dup(STDIN_FILENO);
     if (written && saved_ >= 0 && lseek(fd, 0, SEEK_SET) == 0) {
       replaced_ = dup2(fd, STDIN_FILENO) == STDIN_FILENO;

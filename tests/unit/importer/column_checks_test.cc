@@ -113,9 +113,11 @@ TEST_F(ColumnChecksTest, TypingOnSeveralThreadsGivesWhatOneThreadGives) {
                 return "RESULT a=" + std::to_string(i) + (i == 25000 ? ".5" : "") +
                        " b=" + (i == 41000 || i == 44000 ? "x" : std::to_string(i));
               }),
-        "noise\n" + lines(0, 25000, [](int i) {
-          return std::string("RESULT a=") + (i == 24000 ? "y" : "1") + " c=" + (i % 3 ? "1" : "z");
-        })},
+        "noise\n" + lines(0, 25000,
+                          [](int i) {
+                            return std::string("RESULT a=") + (i == 24000 ? "y" : "1") +
+                                   " c=" + (i % 3 ? "1" : "z");
+                          })},
        {},
        {{"a VARCHAR", "b VARCHAR", "c VARCHAR"},
         70000,
@@ -127,18 +129,25 @@ TEST_F(ColumnChecksTest, TypingOnSeveralThreadsGivesWhatOneThreadGives) {
         "'z')\n",
         "(no error)"}},
       {"values a typed column refuses in two batches: the first one fails",
-       {lines(0, 50000,
-              [](int i) {
-                return "RESULT n=" + std::string(i == 22000 ? "1.5" : i == 45000 ? "x" : "7") +
-                       " m=1";
-              })},
+       {lines(
+           0, 50000,
+           [](int i) {
+             return "RESULT n=" + std::string(i == 22000 ? "1.5" : i == 45000 ? "x" : "7") + " m=1";
+           })},
        {"n=BIGINT"},
-       {{"n BIGINT", "m BIGINT"}, 0, "", "Error in 0.txt:22001: value '1.5' of column n is not a BIGINT"}},
+       {{"n BIGINT", "m BIGINT"},
+        0,
+        "",
+        "Error in 0.txt:22001: value '1.5' of column n is not a BIGINT"}},
       {"a refused value in the second file, after a first one that is fine",
-       {lines(0, 25000, [](int i) { return "RESULT n=" + std::to_string(i) + " s=" + std::to_string(i); }),
-        lines(0, 25000, [](int i) { return std::string("RESULT s=1 n=") + (i == 24000 ? "z" : "2.5"); })},
+       {lines(0, 25000,
+              [](int i) { return "RESULT n=" + std::to_string(i) + " s=" + std::to_string(i); }),
+        lines(0, 25000,
+              [](int i) { return std::string("RESULT s=1 n=") + (i == 24000 ? "z" : "2.5"); })},
        {"n=DOUBLE", "s=VARCHAR"},
-       {{"n DOUBLE PRECISION", "s VARCHAR"}, 0, "",
+       {{"n DOUBLE PRECISION", "s VARCHAR"},
+        0,
+        "",
         "Error in 1.txt:24001: value 'z' of column n is not a DOUBLE PRECISION"}},
   };
   for (const Case& c : cases) {

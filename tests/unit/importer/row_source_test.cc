@@ -499,7 +499,8 @@ TEST_F(RowSourceTest, CuttingThreadsDeliverFailuresInTheirPlace) {
 
     // What the digest raises comes after the rows of the batches before.
     write("in.txt", content);
-    const std::string marker = content.substr(line_start, content.find('\n', line_start) - line_start);
+    const std::string marker =
+        content.substr(line_start, content.find('\n', line_start) - line_start);
     options.pass = RowSource::Pass::kFirst;
     std::vector<size_t> digested;
     options.digest = [&marker](RowBatch& batch) {

@@ -336,8 +336,9 @@ TEST_F(SQLiteTest, RowInserterStoresWhatTextParametersStore) {
 // their number, shapes and values, and wherever release() comes, they land
 // as the inserter of one row at a time puts them, in order.
 TEST_F(SQLiteTest, NewTableInserterLandsRowsAsOneRowAtATime) {
-  const std::vector<std::string> texts = {"", "0", "-7", "2.5", "0.1", "1e3", "x", "9223372036854775808",
-                                          std::string("a\0b", 3), "\xc3\xa9"};
+  const std::vector<std::string> texts = {
+      "",        "0", "-7", "2.5", "0.1", "1e3", "x", "9223372036854775808", std::string("a\0b", 3),
+      "\xc3\xa9"};
   const std::vector<std::string> names = {"n", "d", "v"};
   for (const size_t count : {0u, 1u, 2u, 3u, 127u, 128u, 129u, 300u, 1000u}) {
     db.execute("CREATE TABLE one (n BIGINT, d DOUBLE PRECISION, v VARCHAR)");
@@ -396,8 +397,9 @@ TEST_F(SQLiteTest, NewTableInserterFailsAsOneRowAtATime) {
         std::deque<std::string> texts;
         try {
           for (int i = 0; i < 300; ++i) {
-            const std::vector<SqlValue> values = {SqlValue::read(texts.emplace_back(std::to_string(i))),
-                                                  SqlValue::read(i == failing ? "200" : "1")};
+            const std::vector<SqlValue> values = {
+                SqlValue::read(texts.emplace_back(std::to_string(i))),
+                SqlValue::read(i == failing ? "200" : "1")};
             inserter->insert(0, values.data());
           }
           inserter->flush();
