@@ -9,9 +9,8 @@
 // moves, so a view that operator[] returns stays valid until the TextLines
 // is destroyed or assigned to (or as long as a TextPieces taken from it
 // lives), whatever is replaced meanwhile; a copy of a TextLines shares the
-// text. Every line is followed
-// in its text by its line end, so that lines that follow each other there
-// are written out as one piece.
+// text. Every line is followed in its text by its line end, so that lines
+// that follow each other there are written out as one piece.
 //
 // Lines that stay are not copied: replace() keeps the old line wherever a
 // new line repeats it, with the same line end, at the same place from the

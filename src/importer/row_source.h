@@ -20,11 +20,11 @@
 // inputs and the files; they stop when the RowSource goes. Their failures
 // reach the consumer through next(), in their place among the batches, as
 // the same exceptions. Standard input is always read on the consumer's
-// thread (a blocked read could not be stopped).
+// thread.
 //
-// Once SIGINT or SIGTERM arrived, next() and a read that the signal cut
-// short raise Interrupted (see util/interrupt.h); the reading thread leaves
-// the signals to the consumer's.
+// Once SIGINT or SIGTERM arrived, next() and a read that waits on a pipe or
+// terminal raise Interrupted (see util/interrupt.h), on whichever thread
+// reads; the threads leave the signals themselves to the consumer's.
 #ifndef ZARQUEL_IMPORTER_ROW_SOURCE_H_
 #define ZARQUEL_IMPORTER_ROW_SOURCE_H_
 
