@@ -150,14 +150,8 @@ SQLiteRowInserter::SQLiteRowInserter(SQLiteDatabase& db, const std::string& tabl
   sqlite3_finalize(probe);
   if (!typed) return;
   sql_start_ = "INSERT INTO " + table + " (" + names + ") VALUES ";
-  const std::string sql = sql_start_ + row_parameters_;
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_,
-                         nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
-    return;
-  }
-  statements_.push_back(stmt_);
+  stmt_ = statement(0);
+  if (stmt_ == nullptr) return;
   if (!many_rows || columns_.empty()) return;
   const size_t limit = static_cast<size_t>(
       std::max(1, sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1)));
